@@ -1,0 +1,21 @@
+#pragma once
+// The Windows font families the forms are designed with, mapped to fonts installed here.
+// InstallFontSubstitutes() registers the mapping with Qt once per process (needs a QGuiApplication), so
+// that QFont("MS Sans Serif", 8.25) draws with an installed sans-serif face at that size. Marlett, a
+// symbol font whose letters draw window glyphs, has no installed twin: MarlettText() turns its letters
+// into the Unicode symbols they show, to be drawn in an ordinary face.
+
+#include <QString>
+
+namespace forms {
+
+void InstallFontSubstitutes();
+
+// The installed family that draws the given design family; families without a mapping are returned
+// as given (Qt resolves them itself).
+QString InstalledFamilyFor(const QString& family);
+
+bool IsSymbolFamily(const QString& family);  // true for Marlett
+QString MarlettText(const QString& text);
+
+}  // namespace forms

@@ -1,0 +1,127 @@
+#include "platform/forms/services/html_help.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/forms/services/chm_file.h"
+#include "platform/forms/services/msgbox.h"
+#include "platform/forms/services/shell.h"
+
+namespace forms {
+namespace {
+
+// Pages of the open help file are addressed as chm:/page.html, so that relative links and pictures
+// resolve against the page that names them.
+const QString kChmScheme = QStringLiteral("chm");
+
+QUrl PageUrl(const std::string& objectPath) {
+  QUrl url;
+  url.setScheme(kChmScheme);
+  url.setPath(QString::fromStdString(objectPath));
+  return url;
+}
+
+QString NotFoundPage(const QString& page) {
+  return QStringLiteral("<html><head><title>Page not found</title></head><body><h2>The page cannot be "
+                        "displayed.</h2><p>The help file has no page %1.</p></body></html>")
+      .arg(page.toHtmlEscaped());
+}
+
+// The help window's browser: reads pages and pictures from the help file and hands every other link to
+// the shell.
+class ChmBrowser : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+
+  void SetFile(std::unique_ptr<ChmFile> file) { file_ = std::move(file); }
+
+  QVariant loadResource(int type, const QUrl& url) override {
+    if (url.scheme() != kChmScheme || !file_) return {};
+    if (std::optional<QByteArray> bytes = file_->Read(url.path().toStdString())) return *bytes;
+    return type == QTextDocument::HtmlResource ? QVariant(NotFoundPage(url.path())) : QVariant();
+  }
+
+ protected:
+  void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
+    if (url.scheme() == kChmScheme) {
+      QTextBrowser::doSetSource(url, type);
+      return;
+    }
+    ShellOpen(url.toString().toStdString());
+  }
+
+ private:
+  std::unique_ptr<ChmFile> file_;
+};
+
+struct TopicName {
+  std::string file;
+  std::string page;
+};
+
+// "FILE.chm::/page.html"; a topic without "::" names the file only.
+TopicName SplitTopic(std::string_view fileAndTopic) {
+  const std::size_t separator = fileAndTopic.find("::");
+  if (separator == std::string_view::npos) return {std::string(fileAndTopic), {}};
+  std::string page(fileAndTopic.substr(separator + 2));
+  if (!page.empty() && page.front() != '/') page.insert(page.begin(), '/');
+  return {std::string(fileAndTopic.substr(0, separator)), page};
+}
+
+QPointer<HelpWindow>& TheHelpWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow() : browser_(new ChmBrowser(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Help"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(browser_);
+  browser_->setOpenLinks(true);
+  browser_->setOpenExternalLinks(false);
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+    const QString title = browser_->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+  });
+  resize(720, 540);
+}
+
+HelpWindow::~HelpWindow() = default;
+
+bool HelpWindow::ShowTopic(const std::string& chmPath, const std::string& objectPath) {
+  std::unique_ptr<ChmFile> file = ChmFile::Open(chmPath);
+  if (!file) return false;
+  auto* browser = static_cast<ChmBrowser*>(browser_);
+  browser->SetFile(std::move(file));
+  browser->clearHistory();
+  browser->setSource(PageUrl(objectPath.empty() ? std::string("/") : objectPath),
+                     QTextDocument::HtmlResource);
+  return true;
+}
+
+HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned command, std::uintptr_t) {
+  if (command != HH_DISPLAY_TOPIC) return nullptr;
+  const TopicName topic = SplitTopic(fileAndTopic);
+  QPointer<HelpWindow>& window = TheHelpWindow();
+  const bool fresh = window.isNull();
+  if (fresh) window = new HelpWindow;
+  if (!window->ShowTopic(topic.file, topic.page)) {
+    if (fresh) delete window;
+    MsgBox("Cannot open the file: " + topic.file + ".", vbOKOnly | vbCritical,
+           std::string("HTML Help"));
+    return nullptr;
+  }
+  if (fresh && owner) window->move(owner->frameGeometry().topRight() + QPoint(16, 0));
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+}  // namespace forms

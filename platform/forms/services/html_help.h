@@ -1,0 +1,42 @@
+#pragma once
+// HTML Help: shows a topic of a compiled help file in the process's help window. The topic is named as
+// "FILE.chm::/page.html". Links between the file's pages work inside the window; links to web pages and
+// mail addresses go to the shell's "Open" (shell.h). One help window serves the whole process and is
+// reused by every call.
+//
+// A file that cannot be opened is reported in a message box (msgbox.h) and shows nothing; a topic the
+// file does not hold shows a page saying so.
+
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace forms {
+
+class ChmFile;
+
+enum HtmlHelpCommand : unsigned { HH_DISPLAY_TOPIC = 0 };
+
+class HelpWindow : public QWidget {
+  Q_OBJECT
+ public:
+  HelpWindow();
+  ~HelpWindow() override;
+
+  // Shows the page at objectPath ("/start.html") of the file; false when the file cannot be opened.
+  bool ShowTopic(const std::string& chmPath, const std::string& objectPath);
+  QTextBrowser* Browser() const { return browser_; }
+
+ private:
+  QTextBrowser* browser_;
+};
+
+// Returns the help window showing the topic, or nullptr when nothing is shown (unknown command, a file
+// that cannot be opened). owner, when given, is the window the help was asked from; the help window
+// opens beside it but lives on its own.
+HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned command, std::uintptr_t data);
+
+}  // namespace forms

@@ -1,0 +1,75 @@
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/forms/services/app.h"
+#include "platform/forms/services/random.h"
+
+namespace forms {
+namespace {
+
+TEST(AppTest, PathAndNameLocateTheRunningProgram) {
+  const std::filesystem::path program = std::filesystem::path(App::Path()) / App::EXEName();
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+  EXPECT_EQ(App::EXEName(), "services_tests");
+  EXPECT_NE(App::Path().back(), '/');
+}
+
+TEST(AppTest, TitleIsTheFileNameUntilTheProgramSetsOne) {
+  EXPECT_EQ(App::Title(), App::EXEName());
+  App::SetTitle("Rovovez");
+  EXPECT_EQ(App::Title(), "Rovovez");
+  App::SetTitle(App::EXEName());
+}
+
+TEST(AppTest, VersionPartsAreNotNegative) {
+  EXPECT_GE(App::Major(), 1);
+  EXPECT_GE(App::Minor(), 0);
+  EXPECT_GE(App::Revision(), 0);
+}
+
+std::vector<float> Draw(int count) {
+  std::vector<float> values;
+  for (int i = 0; i < count; ++i) values.push_back(Rnd());
+  return values;
+}
+
+TEST(RandomTest, TheSameSeedRepeatsTheSequenceAndAnotherDoesNot) {
+  Randomize(1234.5);
+  const std::vector<float> first = Draw(32);
+  Randomize(1234.5);
+  EXPECT_EQ(Draw(32), first);
+  Randomize(1234.500001);
+  EXPECT_NE(Draw(32), first) << "seeds a microsecond apart must differ";
+}
+
+TEST(RandomTest, NumbersFillZeroUpToOneWithoutReachingIt) {
+  Randomize(42.0);
+  // 5000 buckets as the tray icon's identifier uses them: every draw lands inside, both ends are hit,
+  // and the mean sits near the middle.
+  std::set<int> buckets;
+  double sum = 0;
+  constexpr int kDraws = 200000;
+  for (int i = 0; i < kDraws; ++i) {
+    const float r = Rnd();
+    ASSERT_GE(r, 0.0f);
+    ASSERT_LT(r, 1.0f);
+    buckets.insert(static_cast<int>(r * 5000));
+    sum += r;
+  }
+  EXPECT_EQ(*buckets.begin(), 0);
+  EXPECT_EQ(*buckets.rbegin(), 4999);
+  EXPECT_GT(buckets.size(), 4900u);
+  EXPECT_NEAR(sum / kDraws, 0.5, 0.01);
+}
+
+TEST(RandomTest, TimerCountsSecondsOfTheDay) {
+  const double now = Timer();
+  EXPECT_GE(now, 0.0);
+  EXPECT_LT(now, 86400.0);
+}
+
+}  // namespace
+}  // namespace forms

@@ -1,0 +1,51 @@
+#include "platform/forms/services/fonts.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include "tests/services/gui_test_env.h"
+
+namespace forms {
+namespace {
+
+class FontsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_env::GuiApp();
+    InstallFontSubstitutes();
+  }
+};
+
+TEST_F(FontsTest, DesignFamiliesDrawWithAnInstalledFaceAtTheirSize) {
+  const QStringList installed = QFontDatabase::families();
+  for (const char* design : {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Tahoma", "ms sans serif"}) {
+    SCOPED_TRACE(design);
+    const QString family = InstalledFamilyFor(QString::fromLatin1(design));
+    EXPECT_TRUE(installed.contains(family)) << family.toStdString();
+    QFont font(QString::fromLatin1(design));
+    font.setPointSizeF(8.25);
+    const QFontInfo info(font);
+    EXPECT_EQ(info.family(), family);
+    EXPECT_DOUBLE_EQ(info.pointSizeF(), 8.25);
+  }
+}
+
+TEST_F(FontsTest, UnmappedFamiliesAreLeftToQt) {
+  EXPECT_EQ(InstalledFamilyFor("DejaVu Serif"), "DejaVu Serif");
+}
+
+TEST_F(FontsTest, MarlettLettersBecomeGlyphsTheInstalledFaceCanDraw) {
+  EXPECT_TRUE(IsSymbolFamily("Marlett"));
+  EXPECT_FALSE(IsSymbolFamily("Arial"));
+  EXPECT_EQ(MarlettText("6"), QString(QChar(0x25BC)));
+  EXPECT_EQ(MarlettText("5x"), QString(QChar(0x25B2)) + "x") << "letters without a glyph stay";
+  const QFontMetrics metrics(QFont(InstalledFamilyFor("Marlett"), 10));
+  for (QChar glyph : MarlettText("345601r")) EXPECT_TRUE(metrics.inFont(glyph)) << int(glyph.unicode());
+}
+
+}  // namespace
+}  // namespace forms

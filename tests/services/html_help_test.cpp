@@ -1,0 +1,157 @@
+#include "platform/forms/services/html_help.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "platform/forms/services/chm_file.h"
+#include "platform/forms/services/msgbox.h"
+#include "platform/forms/services/shell.h"
+#include "tests/services/gui_test_env.h"
+
+namespace forms {
+namespace {
+
+// A help file built for the test from two pages that link to each other and to the outside.
+class HelpFileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    test_env::GuiApp();
+    folder_ = new QTemporaryDir;
+    Write("start.html",
+          "<html><head><title>Getting started</title></head><body><h1>Start page</h1>"
+          "<p><a href=\"addrs.html\">Camera addresses</a></p>"
+          "<p><a href=\"http://support.example/help\">Support site</a></p>"
+          "<p><a href=\"mailto:support@example.com\">Mail us</a></p></body></html>");
+    Write("addrs.html",
+          "<html><head><title>Addresses</title></head><body><h1>Feed addresses</h1>"
+          "<p><a href=\"start.html\">Back to the start</a></p></body></html>");
+    Write("help.hhp",
+          "[OPTIONS]\nCompiled file=help.chm\nDefault topic=start.html\nTitle=Test help\n\n"
+          "[FILES]\nstart.html\naddrs.html\n");
+    QProcess chmcmd;
+    chmcmd.setWorkingDirectory(folder_->path());
+    chmcmd.start(QStringLiteral(ROVOVEZ_CHMCMD), {QStringLiteral("help.hhp")});
+    ASSERT_TRUE(chmcmd.waitForFinished(20000));
+    ASSERT_EQ(chmcmd.exitCode(), 0) << chmcmd.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(ChmPath())));
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  static void Write(const QString& name, const QByteArray& text) {
+    QFile file(folder_->filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  static std::string ChmPath() { return folder_->filePath("help.chm").toStdString(); }
+
+  // Clicks the link whose text is linkText in the browser, as the user would.
+  static void ClickLink(QTextBrowser* browser, const QString& linkText) {
+    QTextCursor found = browser->document()->find(linkText);
+    ASSERT_FALSE(found.isNull()) << linkText.toStdString();
+    found.setPosition(found.selectionStart() + 1);
+    const QPoint where = browser->cursorRect(found).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+  }
+
+  static QTemporaryDir* folder_;
+};
+QTemporaryDir* HelpFileTest::folder_ = nullptr;
+
+TEST_F(HelpFileTest, ChmFileReadsPagesAndReportsMissingOnes) {
+  std::unique_ptr<ChmFile> file = ChmFile::Open(ChmPath());
+  ASSERT_NE(file, nullptr);
+  const std::optional<QByteArray> start = file->Read("/start.html");
+  ASSERT_TRUE(start.has_value());
+  EXPECT_TRUE(start->contains("Start page"));
+  EXPECT_FALSE(file->Read("/nothing.html").has_value());
+  EXPECT_FALSE(file->Read("").has_value());
+  EXPECT_FALSE(file->Read("/" + std::string(600, 'a')).has_value()) << "longer than a CHM path can be";
+}
+
+TEST_F(HelpFileTest, DamagedOrMissingFilesFailToOpenWithAReason) {
+  Write("junk.chm", QByteArray(4096, '\x5a'));
+  QFile whole(QString::fromStdString(ChmPath()));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  Write("truncated.chm", whole.read(whole.size() / 3));
+  for (const char* name : {"junk.chm", "absent.chm", "truncated.chm"}) {
+    SCOPED_TRACE(name);
+    std::string reason;
+    std::unique_ptr<ChmFile> file = ChmFile::Open(folder_->filePath(name).toStdString(), &reason);
+    if (file) {
+      // A truncated file may still open on its header: its pages must then read as missing, not as
+      // bytes from beyond its end.
+      EXPECT_FALSE(file->Read("/addrs.html").has_value());
+    } else {
+      EXPECT_FALSE(reason.empty());
+    }
+  }
+}
+
+TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
+  std::vector<QUrl> shellOpened;
+  ScopedShellOpener opener([&](const QUrl& url) {
+    shellOpened.push_back(url);
+    return true;
+  });
+  HelpWindow* window = HtmlHelp(nullptr, ChmPath() + "::/start.html", HH_DISPLAY_TOPIC, 0);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Getting started");
+  QTextBrowser* browser = window->Browser();
+  EXPECT_TRUE(browser->toPlainText().contains("Start page"));
+
+  ClickLink(browser, "Camera addresses");
+  EXPECT_TRUE(browser->toPlainText().contains("Feed addresses"));
+  EXPECT_EQ(window->windowTitle(), "Addresses");
+  ClickLink(browser, "Back to the start");
+  EXPECT_TRUE(browser->toPlainText().contains("Start page"));
+
+  // Outside links go to the shell; the window stays on its page.
+  ClickLink(browser, "Support site");
+  ClickLink(browser, "Mail us");
+  ASSERT_EQ(shellOpened.size(), 2u);
+  EXPECT_EQ(shellOpened[0].toString(), "http://support.example/help");
+  EXPECT_EQ(shellOpened[1].toString(), "mailto:support@example.com");
+  EXPECT_TRUE(browser->toPlainText().contains("Start page"));
+
+  // A second call reuses the same window.
+  EXPECT_EQ(HtmlHelp(nullptr, ChmPath() + "::/addrs.html", HH_DISPLAY_TOPIC, 0), window);
+  EXPECT_TRUE(browser->toPlainText().contains("Feed addresses"));
+  window->close();
+}
+
+TEST_F(HelpFileTest, MissingTopicShowsAPageSayingSo) {
+  HelpWindow* window = HtmlHelp(nullptr, ChmPath() + "::/nowhere.html", HH_DISPLAY_TOPIC, 0);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Browser()->toPlainText().contains("The page cannot be displayed"));
+  EXPECT_TRUE(window->Browser()->toPlainText().contains("/nowhere.html"));
+  window->close();
+}
+
+TEST_F(HelpFileTest, UnopenableFileIsReportedAndShowsNothing) {
+  std::vector<MsgBoxRequest> boxes;
+  ScopedMsgBoxHandler handler([&](const MsgBoxRequest& request) {
+    boxes.push_back(request);
+    return vbOK;
+  });
+  const std::string missing = folder_->filePath("missing.chm").toStdString();
+  EXPECT_EQ(HtmlHelp(nullptr, missing + "::/start.html", HH_DISPLAY_TOPIC, 0), nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].prompt.find(missing), std::string::npos);
+  EXPECT_EQ(boxes[0].Icon(), MsgBoxIcon::Critical);
+  EXPECT_EQ(HtmlHelp(nullptr, ChmPath() + "::/start.html", 99, 0), nullptr) << "unknown command";
+}
+
+}  // namespace
+}  // namespace forms
