@@ -1,0 +1,367 @@
+#include "platform/inet/internet.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace inet {
+
+struct SessionSettings {
+    std::string userAgent;
+    long connectTimeoutMs = 0;
+    long stallTimeoutMs = 0; // the longest of the send, receive and data-receive time-outs
+    std::uint32_t sendTimeoutMs = 0;
+    std::uint32_t receiveTimeoutMs = 0;
+    std::uint32_t dataReceiveTimeoutMs = 0;
+    std::string userName;
+    std::string password;
+    bool open = true;
+};
+
+namespace {
+
+// Redirect hops followed before the last 3xx answer is handed to the caller as it is.
+constexpr long kMaxRedirects = 5;
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void Check(CURLcode code, Stage stage, const char* what)
+{
+    if (code != CURLE_OK)
+        throw InternetException(stage, std::string(what) + ": " + curl_easy_strerror(code));
+}
+
+
+struct CurlSlist {
+    curl_slist* list = nullptr;
+    ~CurlSlist() { curl_slist_free_all(list); }
+    void Append(const std::string& line)
+    {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) throw InternetException(Stage::Open, "out of memory for request headers");
+        list = grown;
+    }
+};
+
+} // namespace
+
+InternetException::InternetException(Stage stage, const std::string& message)
+    : std::runtime_error(message), stage_(stage)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection: one easy handle in a multi handle of its own. The multi handle keeps the TCP
+// connection between requests; driving it ourselves lets the caller pull the body chunk by chunk.
+
+struct HttpConnection::State {
+    std::shared_ptr<SessionSettings> settings;
+    std::string server;
+    std::uint16_t port = 0;
+    std::string userName;
+    std::string password;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    bool requestOpen = false;
+
+    ~State()
+    {
+        if (multi) curl_multi_cleanup(multi);
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+HttpConnection::HttpConnection(std::shared_ptr<State> state) : state_(std::move(state)) {}
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::Close()
+{
+    // A fresh multi handle starts with an empty connection cache; the old one closes its sockets.
+    if (state_->requestOpen) return;
+    if (state_->multi) curl_multi_cleanup(state_->multi);
+    state_->multi = curl_multi_init();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct HttpRequest::State {
+    std::shared_ptr<HttpConnection::State> connection;
+    CurlSlist headers;
+    std::string url;
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::vector<char> pending; // body bytes received but not read yet
+    std::size_t pendingOffset = 0;
+    bool added = false;        // the easy handle is in the multi handle
+    bool sent = false;
+    bool done = false;
+    bool headersComplete = false; // the headers of the latest answer ended
+    CURLcode result = CURLE_OK;
+
+    std::size_t Available() const { return pending.size() - pendingOffset; }
+
+    // A redirect that was not followed (too many hops, or not to HTTP): its 3xx answer stands.
+    bool StoppedAtRedirect() const
+    {
+        if (result != CURLE_TOO_MANY_REDIRECTS && result != CURLE_UNSUPPORTED_PROTOCOL) return false;
+        long code = 0;
+        curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
+        return headersComplete && code >= 300 && code <= 399;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self)
+    {
+        auto* state = static_cast<State*>(self);
+        if (state->pendingOffset == state->pending.size()) {
+            state->pending.clear();
+            state->pendingOffset = 0;
+        }
+        state->pending.insert(state->pending.end(), data, data + size * count);
+        return size * count;
+    }
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self)
+    {
+        auto* state = static_cast<State*>(self);
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/"))
+            state->headersComplete = false;
+        else if (line == "\r\n" || line == "\n")
+            state->headersComplete = true;
+        return size * count;
+    }
+
+    // Called before each request that the handle sends, also for redirect hops and auth retries.
+    static int OnNewRequest(void* self, char*, char*, int, int)
+    {
+        static_cast<State*>(self)->headersComplete = false;
+        return CURL_PREREQFUNC_OK;
+    }
+
+    void CollectResult()
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(connection->multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == connection->easy) {
+                done = true;
+                result = message->data.result;
+            }
+        }
+    }
+
+    // Drives the transfer until body bytes are waiting or it has ended.
+    void WaitForData(Stage stage)
+    {
+        while (!done && Available() == 0) {
+            int running = 0;
+            CURLMcode code = curl_multi_perform(connection->multi, &running);
+            if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
+            CollectResult();
+            if (done || Available() > 0) return;
+            code = curl_multi_poll(connection->multi, nullptr, 0, 1000, nullptr);
+            if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
+        }
+    }
+
+    std::string Failure(const char* what) const
+    {
+        const char* detail = errorText[0] ? errorText : curl_easy_strerror(result);
+        return std::string(what) + ": " + detail;
+    }
+
+    void Detach()
+    {
+        if (added) curl_multi_remove_handle(connection->multi, connection->easy);
+        added = false;
+    }
+};
+
+HttpRequest::HttpRequest(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+HttpRequest::~HttpRequest() { Close(); }
+
+void HttpRequest::Close()
+{
+    if (!state_ || !state_->connection) return;
+    State& s = *state_;
+    s.Detach();
+    // The easy handle outlives this request; leave it pointing at nothing of ours.
+    curl_easy_setopt(s.connection->easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(s.connection->easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(s.connection->easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(s.connection->easy, CURLOPT_PREREQDATA, nullptr);
+    curl_easy_setopt(s.connection->easy, CURLOPT_ERRORBUFFER, nullptr);
+    s.connection->requestOpen = false;
+    s.connection.reset();
+}
+
+void HttpRequest::SendRequest()
+{
+    State& s = *state_;
+    if (!s.connection) throw InternetException(Stage::Send, "request is closed");
+    if (s.sent) throw InternetException(Stage::Send, "request was already sent");
+    s.sent = true;
+    if (curl_multi_add_handle(s.connection->multi, s.connection->easy) != CURLM_OK)
+        throw InternetException(Stage::Send, "cannot start the transfer");
+    s.added = true;
+    s.WaitForData(Stage::Send);
+    if (s.done && s.result != CURLE_OK && !s.headersComplete) throw InternetException(Stage::Send, s.Failure("no answer"));
+}
+
+unsigned HttpRequest::QueryStatusCode() const
+{
+    const State& s = *state_;
+    long code = 0;
+    if (!s.connection || !s.sent || curl_easy_getinfo(s.connection->easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK ||
+        code <= 0)
+        throw InternetException(Stage::Status, "the answer carries no status");
+    return static_cast<unsigned>(code);
+}
+
+std::size_t HttpRequest::Read(void* buffer, std::size_t count)
+{
+    State& s = *state_;
+    if (!s.connection || !s.sent) throw InternetException(Stage::Read, "request is not sent");
+    if (count == 0) return 0;
+    s.WaitForData(Stage::Read);
+    const std::size_t n = std::min(count, s.Available());
+    if (n > 0) {
+        std::memcpy(buffer, s.pending.data() + s.pendingOffset, n);
+        s.pendingOffset += n;
+        return n;
+    }
+    if (s.result != CURLE_OK && !s.StoppedAtRedirect()) throw InternetException(Stage::Read, s.Failure("body broke off"));
+    return 0;
+}
+
+std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, std::string_view object,
+                                                         const RequestOptions& options)
+{
+    State& c = *state_;
+    const SessionSettings& settings = *c.settings;
+    if (!settings.open) throw InternetException(Stage::Open, "the session is closed");
+    if (c.requestOpen) throw InternetException(Stage::Open, "another request is open on this connection");
+    if (!c.multi) throw InternetException(Stage::Open, "no transfer handle");
+
+    auto state = std::make_unique<HttpRequest::State>();
+    HttpRequest::State& r = *state;
+    r.connection = state_;
+    CURL* easy = c.easy;
+
+    const bool ipv6Literal = c.server.find(':') != std::string::npos && !c.server.starts_with('[');
+    const std::string host = ipv6Literal ? "[" + c.server + "]" : c.server;
+    r.url = "http://" + host + ":" + std::to_string(c.port ? c.port : 80) + std::string(object);
+
+    if (!options.acceptTypes.empty()) {
+        std::string accept = "Accept: ";
+        for (std::size_t i = 0; i < options.acceptTypes.size(); ++i)
+            accept += (i ? ", " : "") + options.acceptTypes[i];
+        r.headers.Append(accept);
+    }
+    if (options.flags & Reload) {
+        r.headers.Append("Cache-Control: no-cache");
+        r.headers.Append("Pragma: no-cache");
+    }
+
+    const std::string& user = c.userName.empty() && c.password.empty() ? settings.userName : c.userName;
+    const std::string& password = c.userName.empty() && c.password.empty() ? settings.password : c.password;
+    const bool withCredentials = !user.empty() || !password.empty();
+
+    curl_easy_reset(easy);
+    Check(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()), Stage::Open, "bad request target");
+    Check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : std::string(verb).c_str()),
+          Stage::Open, "bad verb");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     options.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers.list);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, (options.flags & KeepConnection) ? 0L : 1L);
+    if (settings.connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    if (settings.stallTimeoutMs > 0) {
+        // An exchange that moves no byte for the time-out fails.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (settings.stallTimeoutMs + 999) / 1000));
+    }
+    if (withCredentials) {
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.errorText);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::State::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::State::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpRequest::State::OnNewRequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &r);
+
+    c.requestOpen = true;
+    return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(state)));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+InternetSession::InternetSession(std::string userAgent) : settings_(std::make_shared<SessionSettings>())
+{
+    InitialiseCurlOnce();
+    settings_->userAgent = std::move(userAgent);
+}
+
+InternetSession::~InternetSession() { Close(); }
+
+void InternetSession::Close() { settings_->open = false; }
+
+bool InternetSession::SetOption(SessionOption option, std::uint32_t value)
+{
+    SessionSettings& s = *settings_;
+    switch (option) {
+    case SessionOption::ConnectTimeout: s.connectTimeoutMs = static_cast<long>(value); return true;
+    case SessionOption::ConnectRetries: return value == 0;
+    case SessionOption::SendTimeout: s.sendTimeoutMs = value; break;
+    case SessionOption::ReceiveTimeout: s.receiveTimeoutMs = value; break;
+    case SessionOption::DataReceiveTimeout: s.dataReceiveTimeoutMs = value; break;
+    default: return false;
+    }
+    s.stallTimeoutMs = static_cast<long>(std::max({s.sendTimeoutMs, s.receiveTimeoutMs, s.dataReceiveTimeoutMs}));
+    return true;
+}
+
+bool InternetSession::SetOption(SessionTextOption option, std::string_view value)
+{
+    switch (option) {
+    case SessionTextOption::UserName: settings_->userName = value; return true;
+    case SessionTextOption::Password: settings_->password = value; return true;
+    }
+    return false;
+}
+
+std::unique_ptr<HttpConnection> InternetSession::GetHttpConnection(std::string server, std::uint16_t port,
+                                                                   std::string userName, std::string password)
+{
+    if (!settings_->open) throw InternetException(Stage::Open, "the session is closed");
+    auto state = std::make_shared<HttpConnection::State>();
+    state->settings = settings_;
+    state->server = std::move(server);
+    state->port = port;
+    state->userName = std::move(userName);
+    state->password = std::move(password);
+    state->easy = curl_easy_init();
+    state->multi = curl_multi_init();
+    if (!state->easy || !state->multi) throw InternetException(Stage::Open, "cannot create a transfer handle");
+    return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(state)));
+}
+
+} // namespace inet

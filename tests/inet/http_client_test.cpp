@@ -1,0 +1,261 @@
+#include "platform/inet/internet.h"
+#include "tests/support/camera_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+using rovovez::test::CameraServer;
+using rovovez::test::RawReplyServer;
+
+const inet::RequestOptions kPictureRequest{{"*/*"}, "HTTP/1.1",
+                                           inet::Reload | inet::NoCacheWrite | inet::KeepConnection};
+
+struct Answer {
+    unsigned status = 0;
+    std::string body;
+};
+
+// Reads the whole body in small chunks, as the image source does.
+std::string ReadBody(inet::HttpRequest& request)
+{
+    std::string body;
+    char chunk[32768];
+    while (std::size_t n = request.Read(chunk, sizeof chunk)) body.append(chunk, n);
+    return body;
+}
+
+class HttpClientTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        session_.SetOption(inet::SessionOption::ConnectTimeout, 1000);
+        session_.SetOption(inet::SessionOption::ReceiveTimeout, 1000);
+        camera_.SetPicture("picture bytes");
+    }
+
+    std::unique_ptr<inet::HttpConnection> Connect(std::uint16_t port, std::string user = {}, std::string password = {})
+    {
+        return session_.GetHttpConnection("127.0.0.1", port, std::move(user), std::move(password));
+    }
+
+    Answer Get(inet::HttpConnection& connection, std::string_view object,
+               const inet::RequestOptions& options = kPictureRequest)
+    {
+        auto request = connection.OpenRequest("GET", object, options);
+        request->SendRequest();
+        Answer answer;
+        answer.status = request->QueryStatusCode();
+        answer.body = ReadBody(*request);
+        return answer;
+    }
+
+    // The stage at which a GET fails, or nothing when it succeeds.
+    std::optional<inet::Stage> FailingStage(inet::HttpConnection& connection, std::string_view object)
+    {
+        try {
+            Get(connection, object);
+        } catch (const inet::InternetException& error) {
+            EXPECT_STRNE(error.what(), "");
+            return error.stage();
+        }
+        return std::nullopt;
+    }
+
+    inet::InternetSession session_{"TestAgent/1"};
+    CameraServer camera_;
+};
+
+TEST_F(HttpClientTest, GetSendsTheRequestHeadersAndDeliversTheBody)
+{
+    auto connection = Connect(camera_.Port());
+    const Answer answer = Get(*connection, "/cam.jpg?resolution=640x480&x=a/../b");
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.body, "picture bytes");
+    EXPECT_EQ(camera_.LastRequestTarget(), "/cam.jpg?resolution=640x480&x=a/../b");
+    auto headers = camera_.LastRequestHeaders();
+    EXPECT_EQ(headers["User-Agent"], "TestAgent/1");
+    EXPECT_EQ(headers["Accept"], "*/*");
+    EXPECT_EQ(headers["Cache-Control"], "no-cache");
+    EXPECT_EQ(headers.count("Authorization"), 0u);
+}
+
+TEST_F(HttpClientTest, ConsecutiveRequestsShareOneTcpConnectionOnlyWhenKeptAlive)
+{
+    auto connection = Connect(camera_.Port());
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(Get(*connection, "/a.jpg").body, "picture bytes");
+    EXPECT_EQ(camera_.RequestCount("/a.jpg"), 20);
+    EXPECT_EQ(camera_.ConnectionCount(), 1);
+
+    const inet::RequestOptions closing{{"*/*"}, "HTTP/1.1", inet::Reload};
+    for (int i = 0; i < 3; ++i) Get(*connection, "/b.jpg", closing);
+    EXPECT_EQ(camera_.RequestCount("/b.jpg"), 3);
+    // The first of them still uses the kept connection, and closes it.
+    EXPECT_EQ(camera_.ConnectionCount(), 3);
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAndEmptyAnswersArriveAsAnswers)
+{
+    auto connection = Connect(camera_.Port());
+    const Answer missing = Get(*connection, "/status/404");
+    EXPECT_EQ(missing.status, 404u);
+    EXPECT_EQ(missing.body, "status 404");
+    const Answer empty = Get(*connection, "/empty");
+    EXPECT_EQ(empty.status, 204u);
+    EXPECT_EQ(empty.body, "");
+    const Answer unmoved = Get(*connection, "/status/302");
+    EXPECT_EQ(unmoved.status, 302u);
+    EXPECT_EQ(camera_.ConnectionCount(), 1);
+}
+
+TEST_F(HttpClientTest, BodiesArriveWholeWhateverTheirSize)
+{
+    auto connection = Connect(camera_.Port());
+    for (std::size_t size : {std::size_t{1}, std::size_t{65536}, std::size_t{1048576}, std::size_t{1048577}}) {
+        const Answer answer = Get(*connection, "/bytes/" + std::to_string(size));
+        EXPECT_EQ(answer.status, 200u);
+        EXPECT_EQ(answer.body, CameraServer::Pattern(size)) << size;
+    }
+}
+
+TEST_F(HttpClientTest, CredentialsAnswerBasicAndDigestChallenges)
+{
+    camera_.SetCredentials("admin", "p@ss:w/rd");
+    struct Case {
+        const char* object;
+        const char* user;
+        const char* password;
+        unsigned status;
+    };
+    for (const Case& c : {Case{"/basic/x.jpg", "admin", "p@ss:w/rd", 200}, Case{"/digest/x.jpg?q=1", "admin", "p@ss:w/rd", 200},
+                          Case{"/basic/x.jpg", "admin", "wrong", 401}, Case{"/digest/x.jpg", "admin", "wrong", 401},
+                          Case{"/digest/x.jpg", "", "", 401}}) {
+        auto connection = Connect(camera_.Port(), c.user, c.password);
+        const Answer answer = Get(*connection, c.object);
+        EXPECT_EQ(answer.status, c.status) << c.object << " " << c.password;
+        if (c.status == 200) {
+            EXPECT_EQ(answer.body, "picture bytes");
+        }
+    }
+}
+
+TEST_F(HttpClientTest, SessionCredentialsStandInForAConnectionWithoutAny)
+{
+    auto connection = Connect(camera_.Port());
+    session_.SetOption(inet::SessionTextOption::UserName, "user");
+    session_.SetOption(inet::SessionTextOption::Password, "password");
+    EXPECT_EQ(Get(*connection, "/basic/x").status, 200u);
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedAFewHopsOverHttpOnly)
+{
+    auto connection = Connect(camera_.Port());
+    const Answer followed = Get(*connection, "/redirect?to=%2Fother.jpg");
+    EXPECT_EQ(followed.status, 200u);
+    EXPECT_EQ(followed.body, "picture bytes");
+    EXPECT_EQ(camera_.RequestCount("/other.jpg"), 1);
+
+    EXPECT_EQ(Get(*connection, "/redirect-loop").status, 302u);
+    EXPECT_LE(camera_.RequestCount("/redirect-loop"), 10);
+    EXPECT_EQ(Get(*connection, "/redirect?to=https%3A%2F%2F127.0.0.1%2Fx").status, 302u);
+    EXPECT_EQ(Get(*connection, "/redirect?to=file%3A%2F%2F%2Fetc%2Fpasswd").status, 302u);
+}
+
+TEST_F(HttpClientTest, CredentialsStayWithTheOriginalServerAcrossRedirects)
+{
+    CameraServer other;
+    other.SetPicture("other picture");
+    auto connection = Connect(camera_.Port(), "user", "password");
+    const std::string elsewhere = other.Url("/basic/x");
+    std::string escaped;
+    for (char ch : elsewhere) escaped += (ch == ':' || ch == '/') ? (ch == ':' ? "%3A" : "%2F") : std::string(1, ch);
+    EXPECT_EQ(Get(*connection, "/redirect?to=" + escaped).status, 401u);
+    EXPECT_EQ(other.LastRequestHeaders().count("Authorization"), 0u);
+    EXPECT_EQ(Get(*connection, "/redirect?to=%2Fbasic%2Fy").status, 200u);
+}
+
+TEST_F(HttpClientTest, BrokenExchangesFailAtTheStageWhereTheyBreak)
+{
+    auto connection = Connect(camera_.Port());
+    EXPECT_EQ(FailingStage(*connection, "/truncated"), inet::Stage::Read);
+    EXPECT_EQ(FailingStage(*connection, "/a.jpg"), std::nullopt) << "the connection recovers";
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FailingStage(*connection, "/stall"), inet::Stage::Send);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+
+    std::uint16_t closedPort = 0;
+    {
+        RawReplyServer gone("");
+        closedPort = gone.Port();
+    }
+    auto refused = Connect(closedPort);
+    EXPECT_EQ(FailingStage(*refused, "/a.jpg"), inet::Stage::Send);
+}
+
+TEST_F(HttpClientTest, MalformedAnswersFailWithoutHarm)
+{
+    for (const char* reply : {"", "garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
+                              "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n"}) {
+        RawReplyServer server(reply);
+        auto connection = Connect(server.Port());
+        EXPECT_TRUE(FailingStage(*connection, "/x").has_value()) << reply;
+    }
+}
+
+TEST_F(HttpClientTest, AnEndlessBodyCanBeAbandonedAndTheConnectionReused)
+{
+    auto connection = Connect(camera_.Port());
+    {
+        auto request = connection->OpenRequest("GET", "/stream", kPictureRequest);
+        request->SendRequest();
+        EXPECT_EQ(request->QueryStatusCode(), 200u);
+        std::size_t total = 0;
+        char chunk[32768];
+        while (total <= 2 * 1048576) total += request->Read(chunk, sizeof chunk);
+        request->Close();
+    }
+    EXPECT_EQ(Get(*connection, "/a.jpg").body, "picture bytes");
+    EXPECT_EQ(camera_.ConnectionCount(), 2);
+}
+
+TEST_F(HttpClientTest, MisuseIsRefusedAtOpen)
+{
+    auto connection = Connect(camera_.Port());
+    auto first = connection->OpenRequest("GET", "/a.jpg", kPictureRequest);
+    EXPECT_THROW(connection->OpenRequest("GET", "/a.jpg", kPictureRequest), inet::InternetException);
+    first.reset();
+    EXPECT_NO_THROW(connection->OpenRequest("GET", "/a.jpg", kPictureRequest));
+
+    session_.Close();
+    try {
+        connection->OpenRequest("GET", "/a.jpg", kPictureRequest);
+        ADD_FAILURE() << "a closed session still opens requests";
+    } catch (const inet::InternetException& error) {
+        EXPECT_EQ(error.stage(), inet::Stage::Open);
+    }
+    EXPECT_THROW(session_.GetHttpConnection("127.0.0.1", camera_.Port(), "", ""), inet::InternetException);
+}
+
+TEST_F(HttpClientTest, ARequestMayOutliveItsConnection)
+{
+    auto connection = Connect(camera_.Port());
+    auto request = connection->OpenRequest("GET", "/a.jpg", kPictureRequest);
+    connection.reset();
+    request->SendRequest();
+    EXPECT_EQ(ReadBody(*request), "picture bytes");
+}
+
+TEST(SessionOptionTest, RefusesConnectRetries)
+{
+    inet::InternetSession session("agent");
+    EXPECT_TRUE(session.SetOption(inet::SessionOption::ConnectRetries, 0));
+    EXPECT_FALSE(session.SetOption(inet::SessionOption::ConnectRetries, 2));
+    EXPECT_FALSE(session.SetOption(static_cast<inet::SessionOption>(99), 1));
+}
+
+} // namespace
