@@ -55,9 +55,9 @@ MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
   return answers.back();
 }
 
-MsgBoxHandler& CurrentHandler() {
-  static MsgBoxHandler handler;
-  return handler;
+HookSlot<MsgBoxHandler>& CurrentHandler() {
+  static HookSlot<MsgBoxHandler> slot;
+  return slot;
 }
 
 }  // namespace
@@ -92,15 +92,12 @@ MsgBoxResult MsgBoxRequest::DefaultButton() const {
 
 MsgBoxResult MsgBox(std::string_view prompt, int style, const std::optional<std::string>& title) {
   MsgBoxRequest request{std::string(prompt), style, title ? *title : App::Title()};
-  // A copy, so that a presenter that swaps the handler while its box is open stays alive.
-  const MsgBoxHandler handler = CurrentHandler();
+  const MsgBoxHandler handler = CurrentHandler().Get();
   return handler ? handler(request) : ShowQtMessageBox(request);
 }
 
 MsgBoxHandler SetMsgBoxHandler(MsgBoxHandler handler) {
-  MsgBoxHandler previous = std::move(CurrentHandler());
-  CurrentHandler() = std::move(handler);
-  return previous;
+  return CurrentHandler().Exchange(std::move(handler));
 }
 
 }  // namespace forms

@@ -22,7 +22,7 @@ Generator& TheGenerator() {
 
 }  // namespace
 
-double Timer() {
+double SecondsSinceMidnight() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t wholeSeconds = system_clock::to_time_t(now);
@@ -33,7 +33,7 @@ double Timer() {
   return sinceMidnight + static_cast<double>(fraction.count()) / 1e6;
 }
 
-void Randomize() { Randomize(Timer()); }
+void Randomize() { Randomize(SecondsSinceMidnight()); }
 
 void Randomize(double seed) {
   // Every bit of the seed counts, so that two seeds a microsecond apart give different sequences.

@@ -6,9 +6,9 @@
 namespace forms {
 namespace {
 
-ShellOpener& CurrentOpener() {
-  static ShellOpener opener;
-  return opener;
+HookSlot<ShellOpener>& CurrentOpener() {
+  static HookSlot<ShellOpener> slot;
+  return slot;
 }
 
 bool IsOpenableAddress(const QUrl& url) {
@@ -24,14 +24,12 @@ bool ShellOpen(std::string_view address) {
   const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())).trimmed(),
                  QUrl::StrictMode);
   if (!IsOpenableAddress(url)) return false;
-  const ShellOpener opener = CurrentOpener();
+  const ShellOpener opener = CurrentOpener().Get();
   return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
 ShellOpener SetShellOpener(ShellOpener opener) {
-  ShellOpener previous = std::move(CurrentOpener());
-  CurrentOpener() = std::move(opener);
-  return previous;
+  return CurrentOpener().Exchange(std::move(opener));
 }
 
 }  // namespace forms

@@ -1,0 +1,288 @@
+#include "platform/forms/control.h"
+
+#include "platform/forms/errors.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/twips.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <algorithm>
+
+namespace forms {
+
+// ---- Container ----
+
+Container::~Container() = default;
+
+QFont Container::Font() const { return ClientArea()->font(); }
+void Container::PreviewKeyDown(Integer&, Integer&) {}
+void Container::PreviewKeyUp(Integer&, Integer&) {}
+void Container::PreviewKeyPress(Integer&) {}
+
+Container& Container::TabScope() {
+  Container* c = this;
+  while (!c->IsTabScope() && c->ParentContainer()) c = c->ParentContainer();
+  return *c;
+}
+
+void Container::AddToTabScope(Control* control) {
+  Container& scope = TabScope();
+  control->tabIndex_ = static_cast<Integer>(scope.tabMembers_.size());
+  scope.tabMembers_.push_back(control);
+  scope.ApplyTabOrder();
+}
+
+void Container::RemoveFromTabScope(Control* control) {
+  auto& members = TabScope().tabMembers_;
+  members.erase(std::remove(members.begin(), members.end(), control), members.end());
+}
+
+void Container::ApplyTabOrder() {
+  std::vector<Control*> order = tabMembers_;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    QWidget* first = order[i - 1]->Widget();
+    QWidget* second = order[i]->Widget();
+    if (first && second && first->window() == second->window()) QWidget::setTabOrder(first, second);
+  }
+}
+
+// ---- Control ----
+
+Control::Control(Container& parent, QWidget* widget, const QString& name)
+    : parent_(parent), widget_(widget), name_(name) {
+  widget->setParent(parent.ClientArea());
+  widget->setObjectName(name);
+  widget->installEventFilter(this);
+  widget->show();
+  parent.AddToTabScope(this);
+}
+
+Control::~Control() {
+  parent_.RemoveFromTabScope(this);
+  delete widget_.data();
+}
+
+Single Control::Left() const { return PixelsToTwipsX(widget_->x()); }
+Single Control::Top() const { return PixelsToTwipsY(widget_->y()); }
+Single Control::Width() const { return PixelsToTwipsX(widget_->width()); }
+Single Control::Height() const { return PixelsToTwipsY(widget_->height()); }
+
+void Control::SetPixelGeometry(int x, int y, int width, int height) {
+  const QSize before = widget_->size();
+  widget_->setGeometry(x, y, width, height);
+  if (widget_->size() != before) SizeChanged();
+}
+
+void Control::SetLeft(Single twips) {
+  SetPixelGeometry(TwipsToPixelsX(twips), widget_->y(), widget_->width(), widget_->height());
+}
+void Control::SetTop(Single twips) {
+  SetPixelGeometry(widget_->x(), TwipsToPixelsY(twips), widget_->width(), widget_->height());
+}
+void Control::SetWidth(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetPixelGeometry(widget_->x(), widget_->y(), TwipsToPixelsX(twips), widget_->height());
+}
+void Control::SetHeight(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetPixelGeometry(widget_->x(), widget_->y(), widget_->width(), TwipsToPixelsY(twips));
+}
+void Control::Move(Single left, Single top) {
+  SetPixelGeometry(TwipsToPixelsX(left), TwipsToPixelsY(top), widget_->width(), widget_->height());
+}
+void Control::Move(Single left, Single top, Single width, Single height) {
+  if (width < 0 || height < 0) RaiseInvalidPropertyValue();
+  SetPixelGeometry(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width), TwipsToPixelsY(height));
+}
+
+Boolean Control::Visible() const { return ToBoolean(!widget_->isHidden()); }
+void Control::SetVisible(Boolean visible) { widget_->setVisible(visible != False); }
+Boolean Control::Enabled() const { return ToBoolean(widget_->isEnabledTo(widget_->parentWidget())); }
+void Control::SetEnabled(Boolean enabled) { widget_->setEnabled(enabled != False); }
+
+void Control::SetTabIndex(Integer index) {
+  if (index < 0) RaiseInvalidPropertyValue();
+  tabIndex_ = index;
+  parent_.TabScope().ApplyTabOrder();
+}
+
+Boolean Control::TabStop() const { return ToBoolean(FocusWidget()->focusPolicy() & Qt::TabFocus); }
+void Control::SetTabStop(Boolean stop) {
+  QWidget* w = FocusWidget();
+  const Qt::FocusPolicy policy = w->focusPolicy();
+  if (stop) {
+    w->setFocusPolicy(policy == Qt::NoFocus ? Qt::StrongFocus : Qt::FocusPolicy(policy | Qt::TabFocus));
+  } else if (policy & Qt::TabFocus) {
+    // Keep click focus: a control out of the tab order can still be clicked into.
+    w->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+  }
+}
+
+QWidget* Control::FocusWidget() const {
+  QWidget* w = widget_;
+  while (w->focusProxy()) w = w->focusProxy();
+  return w;
+}
+
+void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+bool Control::HasFocus() const { return FocusWidget()->hasFocus(); }
+QString Control::ToolTipText() const { return widget_->toolTip(); }
+void Control::SetToolTipText(const QString& text) { widget_->setToolTip(text); }
+
+void Control::SetMousePointer(Integer pointer) {
+  mousePointer_ = pointer;
+  switch (pointer) {
+    case kDefaultPointer: widget_->unsetCursor(); break;
+    case kArrowPointer: widget_->setCursor(Qt::ArrowCursor); break;
+    case kIBeamPointer: widget_->setCursor(Qt::IBeamCursor); break;
+    case kHourglassPointer: widget_->setCursor(Qt::WaitCursor); break;
+    case kHandPointer: break;  // the mouse icon, set by SetMouseIcon
+    default: RaiseInvalidPropertyValue();
+  }
+}
+
+void Control::SetMouseIcon(const QCursor& cursor) {
+  mousePointer_ = kHandPointer;
+  widget_->setCursor(cursor);
+}
+
+QFont Control::Font() const { return widget_->font(); }
+void Control::SetFont(const QFont& font) { widget_->setFont(font); }
+void Control::Refresh() { widget_->repaint(); }
+
+void Control::ZOrder(Integer position) {
+  if (position == 0) widget_->raise();
+  else widget_->lower();
+}
+
+Single Control::ScaleFromPixelsX(double pixels) const { return static_cast<Single>(pixels * TwipsPerPixelX()); }
+Single Control::ScaleFromPixelsY(double pixels) const { return static_cast<Single>(pixels * TwipsPerPixelY()); }
+
+std::vector<Container*> Control::PreviewChain() const {
+  std::vector<Container*> chain;
+  for (Container* c = &parent_; c; c = c->ParentContainer()) {
+    if (c->PreviewsKeys()) chain.push_back(c);
+  }
+  std::reverse(chain.begin(), chain.end());  // outermost first
+  return chain;
+}
+
+bool Control::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != widget_) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      return FilterKey(event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      return FilterMouse(event);
+    case QEvent::FocusIn:
+      OnWidgetGotFocus();
+      return false;
+    case QEvent::FocusOut:
+      OnWidgetLostFocus();
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Keys: KeyDown (previewed), then KeyPress for keys that type a character (previewed). A KeyDown
+// whose code a handler set to 0 is kept from the widget; a KeyPress set to 0 cancels the character,
+// one changed to another code types that character instead.
+bool Control::FilterKey(QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (resendingKey_) return false;
+  const QPointer<QObject> alive(this);
+  Integer code = VirtualKeyCode(*key);
+  Integer shift = ShiftState(key->modifiers());
+  const auto chain = PreviewChain();
+  if (event->type() == QEvent::KeyRelease) {
+    for (Container* c : chain) {
+      c->PreviewKeyUp(code, shift);
+      if (code == 0) return true;
+    }
+    OnWidgetKeyUp(code, shift);
+    return alive && code == 0;
+  }
+  for (Container* c : chain) {
+    c->PreviewKeyDown(code, shift);
+    if (code == 0) return true;
+  }
+  OnWidgetKeyDown(code, shift);
+  if (!alive) return true;
+  if (code == 0) return true;
+  const QString text = key->text();
+  if (text.size() != 1) return false;
+  Integer ascii = static_cast<Integer>(text.at(0).unicode());
+  const Integer original = ascii;
+  for (Container* c : chain) {
+    c->PreviewKeyPress(ascii);
+    if (ascii == 0) return true;
+  }
+  OnWidgetKeyPress(ascii);
+  if (!alive) return true;
+  if (ascii == 0) return true;
+  if (ascii == original) return false;
+  // Type the character the handler asked for instead of the one pressed.
+  const QChar replacement(static_cast<char16_t>(static_cast<std::uint16_t>(ascii)));
+  QKeyEvent changed(QEvent::KeyPress, replacement.isDigit() ? Qt::Key_0 + replacement.digitValue() : Qt::Key_unknown,
+                    key->modifiers() & ~Qt::KeypadModifier, QString(replacement));
+  resendingKey_ = true;
+  QApplication::sendEvent(widget_, &changed);
+  resendingKey_ = false;
+  return true;
+}
+
+bool Control::FilterMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  Integer button = 0;
+  switch (mouse->button()) {
+    case Qt::LeftButton: button = kLeftButton; break;
+    case Qt::RightButton: button = kRightButton; break;
+    case Qt::MiddleButton: button = kMiddleButton; break;
+    default: break;
+  }
+  Integer shift = ShiftState(mouse->modifiers());
+  Single x = ScaleFromPixelsX(mouse->position().x());
+  Single y = ScaleFromPixelsY(mouse->position().y());
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressedInside_ = true;
+      MouseDown(button, shift, x, y);
+      break;
+    case QEvent::MouseButtonDblClick:
+      // The second press of a double click: VB raises DblClick in place of a second Click.
+      pressedInside_ = false;
+      MouseDown(button, shift, x, y);
+      DblClick();
+      break;
+    case QEvent::MouseButtonRelease: {
+      const bool click = pressedInside_ && clickOnMouseRelease_ && widget_->rect().contains(mouse->position().toPoint());
+      pressedInside_ = false;
+      const QPointer<QObject> alive(this);
+      MouseUp(button, shift, x, y);
+      if (alive && click) Click();
+      break;
+    }
+    case QEvent::MouseMove: {
+      Integer held = 0;
+      if (mouse->buttons() & Qt::LeftButton) held |= kLeftButton;
+      if (mouse->buttons() & Qt::RightButton) held |= kRightButton;
+      if (mouse->buttons() & Qt::MiddleButton) held |= kMiddleButton;
+      MouseMove(held, shift, x, y);
+      break;
+    }
+    default: break;
+  }
+  return false;
+}
+
+}  // namespace forms

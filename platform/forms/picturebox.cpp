@@ -1,0 +1,174 @@
+#include "platform/forms/picturebox.h"
+
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/twips.h"
+#include "platform/gdi/gdi.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <atomic>
+
+namespace forms {
+
+// Shared with the surface's change callback, which runs on painting threads: it coalesces the
+// repaints those threads ask for into one queued update of the client.
+struct PictureBox::RepaintLatch {
+  std::atomic<bool> pending{false};
+  std::atomic<bool> painted{false};  // the surface holds something worth showing
+  QPointer<QWidget> client;
+};
+
+class PictureBox::Frame : public QFrame {
+ public:
+  explicit Frame(PictureBox* owner) : owner_(owner) {}
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    if (owner_) owner_->LayoutClient();
+  }
+
+ private:
+  PictureBox* owner_;
+};
+
+// The client area: paints the surface; transparent to the mouse so the frame (the control's widget)
+// sees the mouse events of the whole box, while child controls placed on it still get their own.
+class PictureBox::Client : public QWidget {
+ public:
+  explicit Client(PictureBox* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (owner_) owner_->PaintClient(*this);
+  }
+
+ private:
+  PictureBox* owner_;
+};
+
+PictureBox::PictureBox(Container& parent, const QString& name)
+    : Control(parent, new Frame(this), name),
+      frame_(static_cast<Frame*>(Widget())),
+      client_(new Client(this, frame_)),
+      surface_(CreatePaintSurface(0, 0)),
+      latch_(std::make_shared<RepaintLatch>()),
+      backColor_(kSystemButtonFace) {
+  latch_->client = client_;
+  frame_->setFocusPolicy(Qt::StrongFocus);
+  SetBorderStyle(1);
+  SetSurfaceChangedCallback(surface_, [latch = latch_] {
+    latch->painted = true;
+    if (latch->pending.exchange(true)) return;  // an update is already on its way
+    QWidget* target = latch->client.data();
+    if (!target) return;
+    QMetaObject::invokeMethod(target, [latch] {
+      latch->pending = false;
+      if (latch->client) latch->client->update();
+    }, Qt::QueuedConnection);
+  });
+}
+
+PictureBox::~PictureBox() {
+  // Waits for a change callback still running on a painting thread; none runs after this.
+  SetSurfaceChangedCallback(surface_, {});
+  DestroyPaintSurface(surface_);
+  frame_->Detach();
+  client_->Detach();
+}
+
+void PictureBox::SetScaleMode(Integer mode) {
+  if (mode != kTwipScale && mode != kPixelScale) RaiseInvalidPropertyValue();
+  scaleMode_ = mode;
+}
+
+Single PictureBox::ScaleWidth() const {
+  const int px = client_->width();
+  return scaleMode_ == kPixelScale ? static_cast<Single>(px) : PixelsToTwipsX(px);
+}
+Single PictureBox::ScaleHeight() const {
+  const int px = client_->height();
+  return scaleMode_ == kPixelScale ? static_cast<Single>(px) : PixelsToTwipsY(px);
+}
+
+Single PictureBox::ScaleFromPixelsX(double pixels) const {
+  const double inside = pixels - client_->x();
+  return scaleMode_ == kPixelScale ? static_cast<Single>(inside) : static_cast<Single>(inside * TwipsPerPixelX());
+}
+Single PictureBox::ScaleFromPixelsY(double pixels) const {
+  const double inside = pixels - client_->y();
+  return scaleMode_ == kPixelScale ? static_cast<Single>(inside) : static_cast<Single>(inside * TwipsPerPixelY());
+}
+
+void PictureBox::SetPicture(const StdPicture& picture) {
+  picture_ = picture;
+  client_->update();
+}
+
+void PictureBox::SetBackColor(Long color) {
+  backColor_ = color;
+  client_->update();
+}
+
+void PictureBox::SetBorderStyle(Integer style) {
+  if (style != 0 && style != 1) RaiseInvalidPropertyValue();
+  borderStyle_ = style;
+  if (style == 1) {
+    frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame_->setLineWidth(2);
+  } else {
+    frame_->setFrameStyle(QFrame::NoFrame);
+  }
+  LayoutClient();
+}
+
+void PictureBox::Cls() {
+  latch_->painted = false;
+  client_->update();
+}
+
+QWidget* PictureBox::ClientArea() const { return client_; }
+
+void PictureBox::SizeChanged() {
+  LayoutClient();
+  Resize();
+}
+
+void PictureBox::LayoutClient() {
+  const QRect inner = frame_->contentsRect();
+  if (client_->geometry() == inner) return;
+  client_->setGeometry(inner);
+  ResizePaintSurface(surface_, inner.width(), inner.height());
+  // A resized surface holds nothing of the old picture until someone paints it again.
+  latch_->painted = false;
+  client_->update();
+}
+
+void PictureBox::PaintClient(QWidget& client) {
+  QPainter painter(&client);
+  bool drewSurface = false;
+  if (latch_->painted) {
+    ReadSurfacePixels(surface_, [&](const std::uint32_t* pixels, int width, int height) {
+      if (width <= 0 || height <= 0) return;
+      const QImage view(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
+      painter.drawImage(0, 0, view);
+      drewSurface = true;
+    });
+  }
+  if (!drewSurface) {
+    painter.fillRect(client.rect(), ToQColor(backColor_));
+    if (!picture_.IsNone()) painter.drawPixmap(0, 0, picture_.Pixmap());
+  }
+  painter.end();
+  Paint();
+}
+
+}  // namespace forms

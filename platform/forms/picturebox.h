@@ -1,0 +1,71 @@
+#pragma once
+// A picture box: a container whose client area is a paint surface of the graphics stand-in. hWnd()
+// is that surface's window id; whoever paints into it through GetDC/ReleaseDC (from any thread)
+// gets the picture box repainted on the GUI thread. Until the surface has been painted (and again
+// after a resize or Cls) the box shows its background colour and its Picture. Mouse positions and
+// ScaleWidth/ScaleHeight are in its scale mode (twips or pixels).
+
+#include "platform/base/wintypes.h"
+#include "platform/forms/control.h"
+#include "platform/forms/picture.h"
+
+#include <memory>
+
+namespace forms {
+
+enum ScaleModeKind : Integer { kTwipScale = 1, kPixelScale = 3 };
+
+class PictureBox : public Control, public Container {
+ public:
+  PictureBox(Container& parent, const QString& name);
+  ~PictureBox() override;
+
+  HWND hWnd() const { return surface_; }
+
+  // 1 twips, 3 pixels; other modes are error 380.
+  Integer ScaleMode() const { return scaleMode_; }
+  void SetScaleMode(Integer mode);
+  // The client area (inside the border) in the scale mode.
+  Single ScaleWidth() const;
+  Single ScaleHeight() const;
+
+  StdPicture Picture() const { return picture_; }
+  void SetPicture(const StdPicture& picture);
+  void SetBackColor(Long color);
+  // 0 none, 1 fixed single (a sunken two-pixel border).
+  Integer BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(Integer style);
+  // Clears what was painted into the surface: the box shows its background again.
+  void Cls();
+
+  Event<> Paint;   // after the box has painted itself
+  Event<> Resize;  // after its size changed
+
+  // Container
+  QWidget* ClientArea() const override;
+  Container* ParentContainer() const override { return &Parent(); }
+  Long BackColor() const override { return backColor_; }
+
+ protected:
+  Single ScaleFromPixelsX(double pixels) const override;
+  Single ScaleFromPixelsY(double pixels) const override;
+  void SizeChanged() override;
+
+ private:
+  class Frame;
+  class Client;
+  struct RepaintLatch;
+  void LayoutClient();
+  void PaintClient(QWidget& client);
+
+  Frame* frame_;
+  Client* client_;
+  HWND surface_;
+  std::shared_ptr<RepaintLatch> latch_;
+  StdPicture picture_;
+  Long backColor_;
+  Integer scaleMode_ = kTwipScale;
+  Integer borderStyle_ = 1;
+};
+
+}  // namespace forms
