@@ -1,0 +1,454 @@
+// libippj20.so, the entropy side: Huffman tables, the decoding state and the block decoders of
+// sequential and progressive scans (T.81 F.2.2 and G.1.2).
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "platform/primitives/exported.h"
+#include "platform/primitives/zigzag.h"
+
+// Codes up to kLookaheadBits long are found with one table look-up; longer ones by comparing
+// with the largest code of each length (T.81 F.2.2.3).
+struct IppiDecodeHuffmanSpec {
+  static constexpr int kLookaheadBits = 9;
+  // (code length << 8) | symbol for every bit pattern whose first bits form a short code;
+  // length 0 where the code is longer.
+  std::uint16_t lookahead[1 << kLookaheadBits];
+  std::int32_t maxCode[17];      // largest code of each length, -1 for none
+  std::int32_t valueOffset[17];  // index into values of a code of that length, minus the code
+  std::uint8_t values[256];
+};
+
+// The bits taken from the data but not used yet (left-aligned, the bits below `count` zero) and
+// the end-of-band run of progressive AC scans.
+struct IppiDecodeHuffmanState {
+  std::uint64_t bits;
+  int count;
+  int endOfBandRun;
+};
+
+namespace {
+
+constexpr int kMaxCodeLength = 16;
+
+// Reads the entropy-coded bytes of one call into the state's bit buffer, removing the stuffed
+// zero after each 0xFF and stopping at a marker or at the end of the data.
+class BitReader {
+ public:
+  BitReader(const Ipp8u* source, int size, int* position, int* marker, IppiDecodeHuffmanState* state)
+      : source_(source),
+        size_(size),
+        position_(position),
+        marker_(marker),
+        state_(state),
+        pos_(*position),
+        bits_(state->bits),
+        count_(state->count) {}
+
+  // Makes at least 57 bits available. After a marker the data is over and zero bits follow (the
+  // encoder's padding); at the end of the data without a marker they are counted, so that the
+  // call can tell when it used bits that do not exist.
+  void fill() {
+    while (count_ <= 56) {
+      if (*marker_ != 0) {
+        count_ = 64;
+        return;
+      }
+      if (pos_ + 8 <= size_ && takeEightFreeBytes()) continue;
+      if (pos_ >= size_) {
+        missingBits_ += 64 - count_;
+        count_ = 64;
+        return;
+      }
+      const Ipp8u byte = source_[pos_];
+      if (byte != 0xFF) {
+        append(byte);
+        ++pos_;
+      } else if (pos_ + 1 >= size_) {
+        // A 0xFF as the last byte: its marker code is not in the data.
+        *marker_ = 0xFF;
+        pos_ = size_;
+      } else if (source_[pos_ + 1] == 0x00) {
+        append(0xFF);
+        pos_ += 2;
+      } else {
+        *marker_ = source_[pos_ + 1];
+        pos_ += 2;
+      }
+    }
+  }
+
+  void ensure(int bitCount) {
+    if (count_ < bitCount) fill();
+  }
+
+  unsigned peek(int n) const { return static_cast<unsigned>(bits_ >> (64 - n)); }
+  void skip(int n) {
+    bits_ <<= n;
+    count_ -= n;
+  }
+  // n from 1 to 16; the caller has ensured the bits.
+  int take(int n) {
+    const int value = static_cast<int>(peek(n));
+    skip(n);
+    return value;
+  }
+  int takeBit() { return take(1); }
+
+  // -1 when the bits match no code of the table.
+  int decode(const IppiDecodeHuffmanSpec& table) {
+    ensure(kMaxCodeLength);
+    const unsigned entry = table.lookahead[peek(IppiDecodeHuffmanSpec::kLookaheadBits)];
+    if (entry != 0) {
+      skip(static_cast<int>(entry >> 8));
+      return static_cast<int>(entry & 0xFF);
+    }
+    for (int length = IppiDecodeHuffmanSpec::kLookaheadBits + 1; length <= kMaxCodeLength; ++length) {
+      const auto code = static_cast<std::int32_t>(peek(length));
+      if (code <= table.maxCode[length]) {
+        skip(length);
+        return table.values[code + table.valueOffset[length]];
+      }
+    }
+    return -1;
+  }
+
+  // T.81 F.2.2.1: s bits of magnitude category s, the top bit 0 for a negative value.
+  int receiveExtend(int s) {
+    const int value = take(s);
+    return value < (1 << (s - 1)) ? value - (1 << s) + 1 : value;
+  }
+
+  // Writes the position and the bit buffer back; fails when the call needed bits beyond the end
+  // of data that had no marker.
+  IppStatus finish(IppStatus status) {
+    *position_ = pos_;
+    const bool overran = count_ < missingBits_;
+    state_->bits = overran ? 0 : bits_;
+    state_->count = overran ? 0 : count_ - missingBits_;
+    if (status != ippStsNoErr) return status;
+    return overran ? ippStsJPEGOutOfBufErr : ippStsNoErr;
+  }
+
+ private:
+  void append(Ipp8u byte) {
+    bits_ |= static_cast<std::uint64_t>(byte) << (56 - count_);
+    count_ += 8;
+  }
+
+  // The common case: as many whole bytes as fit, when none of the next eight is 0xFF.
+  bool takeEightFreeBytes() {
+    std::uint64_t word;
+    std::memcpy(&word, source_ + pos_, sizeof word);
+    const std::uint64_t inverted = ~word;
+    // A byte of `inverted` is zero exactly where `word` holds 0xFF.
+    if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0) return false;
+    const int byteCount = (64 - count_) >> 3;
+    std::uint64_t bigEndian = __builtin_bswap64(word);
+    if (byteCount < 8) bigEndian &= ~0ULL << (64 - 8 * byteCount);
+    bits_ |= bigEndian >> count_;
+    count_ += 8 * byteCount;
+    pos_ += byteCount;
+    return true;
+  }
+
+  const Ipp8u* source_;
+  int size_;
+  int* position_;
+  int* marker_;
+  IppiDecodeHuffmanState* state_;
+  int pos_;
+  std::uint64_t bits_;
+  int count_;
+  int missingBits_ = 0;
+};
+
+constexpr int kMaxDcCategory = 15;
+constexpr int kMaxPointTransform = 13;
+
+IppStatus checkCall(const Ipp8u* pSrc, int nSrcLenBytes, const int* pSrcCurrPos, const void* pDst,
+                    const int* pMarker, const IppiDecodeHuffmanState* pState) {
+  if (pSrc == nullptr || pSrcCurrPos == nullptr || pDst == nullptr || pMarker == nullptr || pState == nullptr) {
+    return ippStsNullPtrErr;
+  }
+  if (nSrcLenBytes < 0 || *pSrcCurrPos < 0 || *pSrcCurrPos > nSrcLenBytes) return ippStsSizeErr;
+  return ippStsNoErr;
+}
+
+IppStatus checkBand(int ss, int se, int al) {
+  if (ss < 1 || se > 63 || ss > se || al < 0 || al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
+  return ippStsNoErr;
+}
+
+// The DC difference of one block, or an error status in `status`.
+int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
+  const int category = reader.decode(table);
+  if (category < 0) {
+    status = ippStsJPEGHuffCodeErr;
+    return 0;
+  }
+  if (category > kMaxDcCategory) {
+    status = ippStsJPEGDCTRangeErr;
+    return 0;
+  }
+  if (category == 0) return 0;
+  reader.ensure(category);
+  return reader.receiveExtend(category);
+}
+
+Ipp16s scaled(int value, int al) { return static_cast<Ipp16s>(value * (1 << al)); }
+
+IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc, const IppiDecodeHuffmanSpec& dc,
+                                const IppiDecodeHuffmanSpec& ac) {
+  std::memset(block, 0, 64 * sizeof(Ipp16s));
+  IppStatus status = ippStsNoErr;
+  const int difference = decodeDcDifference(reader, dc, status);
+  if (status != ippStsNoErr) return status;
+  *lastDc = static_cast<Ipp16s>(*lastDc + difference);
+  block[0] = *lastDc;
+  for (int k = 1; k < 64; ++k) {
+    // A code and its value bits: at most 16 + 15.
+    reader.ensure(31);
+    const int symbol = reader.decode(ac);
+    if (symbol < 0) return ippStsJPEGHuffCodeErr;
+    const int run = symbol >> 4;
+    const int category = symbol & 15;
+    if (category == 0) {
+      if (run != 15) break;  // end of block
+      k += 15;               // sixteen zeros
+      continue;
+    }
+    k += run;
+    if (k > 63) return ippStsJPEGDCTRangeErr;
+    block[primitives::kZigzagToNatural[k]] = static_cast<Ipp16s>(reader.receiveExtend(category));
+  }
+  return ippStsNoErr;
+}
+
+IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
+                        const IppiDecodeHuffmanSpec& ac) {
+  if (state.endOfBandRun > 0) {
+    --state.endOfBandRun;
+    return ippStsNoErr;
+  }
+  for (int k = ss; k <= se; ++k) {
+    reader.ensure(31);
+    const int symbol = reader.decode(ac);
+    if (symbol < 0) return ippStsJPEGHuffCodeErr;
+    const int run = symbol >> 4;
+    const int category = symbol & 15;
+    if (category == 0) {
+      if (run == 15) {
+        k += 15;
+        continue;
+      }
+      // End of band: this block and (2^run - 1 + the next run bits) more.
+      int blocks = 1 << run;
+      if (run > 0) blocks += reader.take(run);
+      state.endOfBandRun = blocks - 1;
+      break;
+    }
+    k += run;
+    if (k > se) return ippStsJPEGDCTRangeErr;
+    block[primitives::kZigzagToNatural[k]] = scaled(reader.receiveExtend(category), al);
+  }
+  return ippStsNoErr;
+}
+
+// A correction bit for a coefficient that is already non-zero: it moves away from zero by 2^al
+// when the bit is set and that bit of the value is still clear.
+void refineNonZero(BitReader& reader, Ipp16s& coefficient, int al) {
+  if (reader.takeBit() == 0) return;
+  const int bit = 1 << al;
+  if ((coefficient & bit) != 0) return;
+  coefficient = static_cast<Ipp16s>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
+}
+
+// T.81 G.1.2.3: new coefficients of magnitude 2^al, and one correction bit for every coefficient
+// of the band that is already non-zero, up to the new one or the end of the band.
+IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
+                         const IppiDecodeHuffmanSpec& ac) {
+  int k = ss;
+  if (state.endOfBandRun == 0) {
+    for (; k <= se; ++k) {
+      reader.ensure(31);
+      const int symbol = reader.decode(ac);
+      if (symbol < 0) return ippStsJPEGHuffCodeErr;
+      int run = symbol >> 4;
+      const int category = symbol & 15;
+      int newValue = 0;
+      if (category != 0) {
+        if (category != 1) return ippStsJPEGDCTRangeErr;
+        newValue = reader.takeBit() != 0 ? (1 << al) : -(1 << al);
+      } else if (run != 15) {
+        int blocks = 1 << run;
+        if (run > 0) blocks += reader.take(run);
+        state.endOfBandRun = blocks;
+        break;  // the rest of this block is refined below
+      }
+      // Skip `run` zero coefficients (refining the non-zero ones on the way); a new value goes
+      // to the zero coefficient after them.
+      for (; k <= se; ++k) {
+        Ipp16s& coefficient = block[primitives::kZigzagToNatural[k]];
+        if (coefficient != 0) {
+          reader.ensure(1);
+          refineNonZero(reader, coefficient, al);
+        } else if (--run < 0) {
+          break;
+        }
+      }
+      if (newValue != 0) {
+        if (k > se) return ippStsJPEGDCTRangeErr;
+        block[primitives::kZigzagToNatural[k]] = static_cast<Ipp16s>(newValue);
+      }
+    }
+  }
+  if (state.endOfBandRun > 0) {
+    for (; k <= se; ++k) {
+      Ipp16s& coefficient = block[primitives::kZigzagToNatural[k]];
+      if (coefficient != 0) {
+        reader.ensure(1);
+        refineNonZero(reader, coefficient, al);
+      }
+    }
+    --state.endOfBandRun;
+  }
+  return ippStsNoErr;
+}
+
+}  // namespace
+
+IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const Ipp8u* pListVals,
+                                                 IppiDecodeHuffmanSpec** ppDecHuffSpec) {
+  if (pListBits == nullptr || pListVals == nullptr || ppDecHuffSpec == nullptr) return ippStsNullPtrErr;
+  *ppDecHuffSpec = nullptr;
+  int total = 0;
+  for (int i = 0; i < kMaxCodeLength; ++i) total += pListBits[i];
+  if (total > 256) return ippStsJPEGHuffTableErr;
+
+  auto* table = new (std::nothrow) IppiDecodeHuffmanSpec{};
+  if (table == nullptr) return ippStsMemAllocErr;
+  std::memcpy(table->values, pListVals, static_cast<std::size_t>(total));
+  // Canonical codes (T.81 C.2): consecutive within a length, doubled at each longer length. A
+  // length whose codes reach the all-ones pattern overflows the code space T.81 allows.
+  std::int32_t code = 0;
+  int index = 0;
+  for (int length = 1; length <= kMaxCodeLength; ++length) {
+    const int count = pListBits[length - 1];
+    table->valueOffset[length] = index - code;
+    table->maxCode[length] = count > 0 ? code + count - 1 : -1;
+    for (int i = 0; i < count; ++i, ++code, ++index) {
+      if (length <= IppiDecodeHuffmanSpec::kLookaheadBits) {
+        const int spare = IppiDecodeHuffmanSpec::kLookaheadBits - length;
+        const auto entry = static_cast<std::uint16_t>((length << 8) | table->values[index]);
+        for (int fill = 0; fill < (1 << spare); ++fill) table->lookahead[(code << spare) | fill] = entry;
+      }
+    }
+    if (code >= (1 << length)) {
+      delete table;
+      return ippStsJPEGHuffTableErr;
+    }
+    code <<= 1;
+  }
+  *ppDecHuffSpec = table;
+  return ippStsNoErr;
+}
+
+IppStatus ippiDecodeHuffmanSpecFree_JPEG_8u(IppiDecodeHuffmanSpec* pDecHuffSpec) {
+  if (pDecHuffSpec == nullptr) return ippStsNullPtrErr;
+  delete pDecHuffSpec;
+  return ippStsNoErr;
+}
+
+IppStatus ippiDecodeHuffmanStateInitAlloc_JPEG_8u(IppiDecodeHuffmanState** ppState) {
+  if (ppState == nullptr) return ippStsNullPtrErr;
+  *ppState = new (std::nothrow) IppiDecodeHuffmanState{};
+  return *ppState == nullptr ? ippStsMemAllocErr : ippStsNoErr;
+}
+
+IppStatus ippiDecodeHuffmanStateInit_JPEG_8u(IppiDecodeHuffmanState* pState) {
+  if (pState == nullptr) return ippStsNullPtrErr;
+  *pState = IppiDecodeHuffmanState{};
+  return ippStsNoErr;
+}
+
+IppStatus ippiDecodeHuffmanStateFree_JPEG_8u(IppiDecodeHuffmanState* pState) {
+  if (pState == nullptr) return ippStsNullPtrErr;
+  delete pState;
+  return ippStsNoErr;
+}
+
+IppStatus ippiDecodeHuffman8x8_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst,
+                                             Ipp16s* pLastDC, int* pMarker, const IppiDecodeHuffmanSpec* pDcTable,
+                                             const IppiDecodeHuffmanSpec* pAcTable,
+                                             IppiDecodeHuffmanState* pDecHuffState) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+      status != ippStsNoErr) {
+    return status;
+  }
+  if (pLastDC == nullptr || pDcTable == nullptr || pAcTable == nullptr) return ippStsNullPtrErr;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  return reader.finish(decodeSequentialBlock(reader, pDst, pLastDC, *pDcTable, *pAcTable));
+}
+
+IppStatus ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
+                                                     Ipp16s* pDst, Ipp16s* pLastDC, int* pMarker, int Al,
+                                                     const IppiDecodeHuffmanSpec* pDcTable,
+                                                     IppiDecodeHuffmanState* pDecHuffState) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+      status != ippStsNoErr) {
+    return status;
+  }
+  if (pLastDC == nullptr || pDcTable == nullptr) return ippStsNullPtrErr;
+  if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  IppStatus status = ippStsNoErr;
+  const int difference = decodeDcDifference(reader, *pDcTable, status);
+  if (status == ippStsNoErr) {
+    *pLastDC = static_cast<Ipp16s>(*pLastDC + difference);
+    pDst[0] = scaled(*pLastDC, Al);
+  }
+  return reader.finish(status);
+}
+
+IppStatus ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
+                                                      Ipp16s* pDst, int* pMarker, int Al,
+                                                      IppiDecodeHuffmanState* pDecHuffState) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+      status != ippStsNoErr) {
+    return status;
+  }
+  if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  reader.ensure(1);
+  if (reader.takeBit() != 0) pDst[0] = static_cast<Ipp16s>(pDst[0] | (1 << Al));
+  return reader.finish(ippStsNoErr);
+}
+
+IppStatus ippiDecodeHuffman8x8_ACFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
+                                                     Ipp16s* pDst, int* pMarker, int Ss, int Se, int Al,
+                                                     const IppiDecodeHuffmanSpec* pAcTable,
+                                                     IppiDecodeHuffmanState* pDecHuffState) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+      status != ippStsNoErr) {
+    return status;
+  }
+  if (pAcTable == nullptr) return ippStsNullPtrErr;
+  if (const IppStatus status = checkBand(Ss, Se, Al); status != ippStsNoErr) return status;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  return reader.finish(decodeAcFirst(reader, *pDecHuffState, pDst, Ss, Se, Al, *pAcTable));
+}
+
+IppStatus ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
+                                                      Ipp16s* pDst, int* pMarker, int Ss, int Se, int Al,
+                                                      const IppiDecodeHuffmanSpec* pAcTable,
+                                                      IppiDecodeHuffmanState* pDecHuffState) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+      status != ippStsNoErr) {
+    return status;
+  }
+  if (pAcTable == nullptr) return ippStsNullPtrErr;
+  if (const IppStatus status = checkBand(Ss, Se, Al); status != ippStsNoErr) return status;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  return reader.finish(decodeAcRefine(reader, *pDecHuffState, pDst, Ss, Se, Al, *pAcTable));
+}

@@ -1,0 +1,41 @@
+// The arithmetic kernels behind the JPEG primitives, one set for each instruction-set path.
+// Every path gives bit-identical results; the portable path is the reference the others are
+// tested against. The exported functions check their arguments and call the active set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace primitives {
+
+enum class SimdLevel { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
+
+struct JpegKernels {
+  // Dequantises one block (natural order, both tables), inverse-transforms it with the accurate
+  // integer DCT, adds 128 and writes 8 rows of 8 saturated samples.
+  void (*inverseDct)(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
+                     std::ptrdiff_t dstStep);
+  // Writes dstWidth samples of a row doubled by the triangle filter; reads src[-1] to
+  // src[(dstWidth + 1) / 2].
+  void (*upsampleH2V1Row)(const std::uint8_t* src, std::uint8_t* dst, int dstWidth);
+  // The same for the vertical neighbours too: nearRow is the source row the output row belongs
+  // to, farRow the row above (upper output row) or below (lower output row).
+  void (*upsampleH2V2Row)(const std::uint8_t* nearRow, const std::uint8_t* farRow, std::uint8_t* dst, int dstWidth);
+  // JFIF YCbCr to 3-byte pixels, B G R or R G B.
+  void (*yccToBgrRow)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                      int width);
+  void (*yccToRgbRow)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                      int width);
+};
+
+// The kernels of one path, or null when this processor cannot run it.
+const JpegKernels* kernelsFor(SimdLevel level);
+
+// The best path this processor runs, lowered by the environment variable ROVOVEZ_SIMD
+// ("portable", "sse2" or "avx2") so that a path can be forced from outside.
+SimdLevel selectedSimdLevel();
+
+// The kernels chosen once for the process.
+const JpegKernels& activeKernels();
+
+}  // namespace primitives

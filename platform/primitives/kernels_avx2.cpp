@@ -1,0 +1,84 @@
+// Everything after the pragma is compiled for AVX2; the library picks these kernels only on a
+// processor that has it. The standard headers come first so that none of their inline code is
+// compiled for AVX2.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/primitives/jpeg_arithmetic.h"
+#include "platform/primitives/kernels.h"
+#include "platform/primitives/kernels_portable.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "platform/primitives/inverse_dct_vector.h"
+#include "platform/primitives/vector_kernels.h"
+
+namespace primitives {
+namespace {
+
+struct Avx2 {
+  using Reg = __m256i;
+  static constexpr int kLanes = 16;
+  static Reg loadBytes(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  static void storeWords(std::uint8_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static __m128i toBytes(Reg v) {
+    // packus works within each 128-bit half: gather the two halves' results into one register.
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+  }
+  static Reg set(short v) { return _mm256_set1_epi16(v); }
+  static Reg set32(int v) { return _mm256_set1_epi32(v); }
+  static Reg pair(int low, int high) { return _mm256_broadcastsi128_si256(constantPair(low, high)); }
+  static Reg add(Reg a, Reg b) { return _mm256_add_epi16(a, b); }
+  static Reg sub(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+  static Reg orBits(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+  static Reg shiftLeft(Reg a, int n) { return _mm256_slli_epi16(a, n); }
+  static Reg shiftRight(Reg a, int n) { return _mm256_srli_epi16(a, n); }
+  static Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
+  static Reg shiftRight32(Reg a, int n) { return _mm256_srai_epi32(a, n); }
+  static Reg multiplyAddPairs(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
+  // Within each 128-bit half, like packSigned32 below, so the lane order comes back intact.
+  static Reg interleaveLow(Reg a, Reg b) { return _mm256_unpacklo_epi16(a, b); }
+  static Reg interleaveHigh(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
+  static Reg packSigned32(Reg a, Reg b) { return _mm256_packs_epi32(a, b); }
+};
+
+// 16 samples widen to 16 lanes whose bytes, stored, are 32 interleaved output samples; the
+// cross-half widening of loadBytes keeps them in order.
+void upsampleH2V1RowAvx2(const std::uint8_t* src, std::uint8_t* dst, int dstWidth) {
+  upsampleH2V1RowVector<Avx2>(src, dst, dstWidth);
+}
+
+void upsampleH2V2RowAvx2(const std::uint8_t* nearRow, const std::uint8_t* farRow, std::uint8_t* dst, int dstWidth) {
+  upsampleH2V2RowVector<Avx2>(nearRow, farRow, dst, dstWidth);
+}
+
+void yccToBgrRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                     int width) {
+  yccToPixelsRowVector<Avx2, true>(y, cb, cr, dst, width);
+}
+
+void yccToRgbRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                     int width) {
+  yccToPixelsRowVector<Avx2, false>(y, cb, cr, dst, width);
+}
+
+void inverseDctAvx2(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
+                    std::ptrdiff_t dstStep) {
+  inverseDctVector(coefficients, quant, dst, dstStep);
+}
+
+}  // namespace
+
+extern const JpegKernels kAvx2Kernels;
+const JpegKernels kAvx2Kernels = {
+    inverseDctAvx2, upsampleH2V1RowAvx2, upsampleH2V2RowAvx2, yccToBgrRowAvx2, yccToRgbRowAvx2,
+};
+
+}  // namespace primitives
+
+#pragma GCC pop_options

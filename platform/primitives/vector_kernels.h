@@ -1,0 +1,133 @@
+// The row kernels written once over a vector of 16-bit lanes; kernels_sse2.cpp instantiates them
+// for 128-bit and kernels_avx2.cpp (compiled for AVX2 by a target pragma) for 256-bit vectors.
+// Everything here has internal linkage: each file gets its own copy compiled for its own
+// instruction set, so no AVX2 code can be picked up by an SSE2 caller through the linker.
+//
+// A traits type V offers: Reg, kLanes, loadBytes (kLanes bytes widened to 16 bits), storeWords
+// (kLanes 16-bit lanes as 2 * kLanes bytes), toBytes (kLanes lanes saturated to bytes in the low
+// part of a 128-bit register) and the lane-wise operations used below.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "platform/primitives/jpeg_arithmetic.h"
+#include "platform/primitives/kernels_portable.h"
+
+namespace primitives {
+namespace {
+
+// The even output samples of a row in the low byte of each lane, the odd ones in the high byte:
+// stored as 16-bit lanes that is the interleaved row.
+template <class V>
+typename V::Reg interleaveSamples(typename V::Reg even, typename V::Reg odd) {
+  return V::orBits(even, V::shiftLeft(odd, 8));
+}
+
+template <class V>
+void upsampleH2V1RowVector(const std::uint8_t* src, std::uint8_t* dst, int dstWidth) {
+  const auto one = V::set(1);
+  const auto two = V::set(2);
+  int x = 0;
+  for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
+    const std::uint8_t* s = src + x / 2;
+    const auto centre = V::loadBytes(s);
+    const auto centre3 = V::add(centre, V::add(centre, centre));
+    const auto even = V::shiftRight(V::add(V::add(centre3, V::loadBytes(s - 1)), one), 2);
+    const auto odd = V::shiftRight(V::add(V::add(centre3, V::loadBytes(s + 1)), two), 2);
+    V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+  }
+  portable::upsampleH2V1Row(src, dst, x, dstWidth);
+}
+
+// 3 * near + far for kLanes columns.
+template <class V>
+typename V::Reg columnSums(const std::uint8_t* nearSample, const std::uint8_t* farSample) {
+  const auto n = V::loadBytes(nearSample);
+  return V::add(V::add(n, V::add(n, n)), V::loadBytes(farSample));
+}
+
+template <class V>
+void upsampleH2V2RowVector(const std::uint8_t* nearRow, const std::uint8_t* farRow, std::uint8_t* dst, int dstWidth) {
+  const auto seven = V::set(7);
+  const auto eight = V::set(8);
+  int x = 0;
+  for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
+    const int i = x / 2;
+    const auto centre = columnSums<V>(nearRow + i, farRow + i);
+    const auto centre3 = V::add(centre, V::add(centre, centre));
+    const auto even = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i - 1, farRow + i - 1)), eight), 4);
+    const auto odd = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i + 1, farRow + i + 1)), seven), 4);
+    V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+  }
+  portable::upsampleH2V2Row(nearRow, farRow, dst, x, dstWidth);
+}
+
+// (ka * a + kb * b + 2^15) >> 16 lane by lane, in 32 bits.
+template <class V>
+typename V::Reg scaledTerm(typename V::Reg a, typename V::Reg b, typename V::Reg pairConstants) {
+  const auto bias = V::set32(arithmetic::kColourBias);
+  const auto low = V::shiftRight32(V::add32(V::multiplyAddPairs(V::interleaveLow(a, b), pairConstants), bias), 16);
+  const auto high = V::shiftRight32(V::add32(V::multiplyAddPairs(V::interleaveHigh(a, b), pairConstants), bias), 16);
+  return V::packSigned32(low, high);
+}
+
+// Stores 4 pixels given as 32-bit lanes B G R 0 as 12 bytes; writes 2 bytes more, which the
+// next pixels overwrite.
+inline void storeFourPixels(std::uint8_t* dst, __m128i pixels) {
+  const __m128i lowPixel = _mm_and_si128(pixels, _mm_set1_epi64x(0xFFFFFF));
+  const __m128i highPixel = _mm_and_si128(_mm_srli_epi64(pixels, 8), _mm_set1_epi64x(0xFFFFFF000000));
+  const __m128i packed = _mm_or_si128(lowPixel, highPixel);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_srli_si128(packed, 8));
+}
+
+// Stores 8 pixels from the low 8 bytes of each channel as 24 bytes (and 2 spare, see above).
+inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, __m128i third) {
+  const __m128i firstSecond = _mm_unpacklo_epi8(first, second);
+  const __m128i thirdZero = _mm_unpacklo_epi8(third, _mm_setzero_si128());
+  storeFourPixels(dst, _mm_unpacklo_epi16(firstSecond, thirdZero));
+  storeFourPixels(dst + 12, _mm_unpackhi_epi16(firstSecond, thirdZero));
+}
+
+template <class V, bool Bgr>
+void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
+                          int width) {
+  namespace a = arithmetic;
+  const auto centre = V::set(128);
+  const auto crToR = V::pair(a::kCrToR, 0);
+  const auto cbToB = V::pair(a::kCbToB, 0);
+  const auto chromaToG = V::pair(a::kCbToG, a::kCrToG);
+  int x = 0;
+  // The stores spill 2 bytes: keep at least one pixel of the row after each group.
+  for (; x + V::kLanes < width; x += V::kLanes) {
+    const auto luma = V::loadBytes(y + x);
+    const auto cbc = V::sub(V::loadBytes(cb + x), centre);
+    const auto crc = V::sub(V::loadBytes(cr + x), centre);
+    const auto red = V::add(luma, V::add(crc, scaledTerm<V>(crc, crc, crToR)));
+    const auto green = V::add(luma, V::sub(scaledTerm<V>(cbc, crc, chromaToG), crc));
+    const auto blue = V::add(luma, V::add(V::add(cbc, cbc), scaledTerm<V>(cbc, cbc, cbToB)));
+    const __m128i r8 = V::toBytes(red);
+    const __m128i g8 = V::toBytes(green);
+    const __m128i b8 = V::toBytes(blue);
+    const __m128i first = Bgr ? b8 : r8;
+    const __m128i third = Bgr ? r8 : b8;
+    std::uint8_t* out = dst + 3 * x;
+    for (int group = 0; group < V::kLanes / 8; ++group) {
+      // Shift by whole groups of 8 pixels; the shift count must be a constant.
+      const __m128i f = group == 0 ? first : _mm_srli_si128(first, 8);
+      const __m128i g = group == 0 ? g8 : _mm_srli_si128(g8, 8);
+      const __m128i t = group == 0 ? third : _mm_srli_si128(third, 8);
+      storeEightPixels(out + 24 * group, f, g, t);
+    }
+  }
+  if constexpr (Bgr) {
+    portable::yccToBgrRow(y, cb, cr, dst, x, width);
+  } else {
+    portable::yccToRgbRow(y, cb, cr, dst, x, width);
+  }
+}
+
+}  // namespace
+}  // namespace primitives
