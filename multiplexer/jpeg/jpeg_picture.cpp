@@ -1,0 +1,48 @@
+#include "multiplexer/jpeg/jpeg_picture.h"
+
+namespace {
+
+std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount, JpegPicture& picture,
+                    std::int64_t pixelLimit) {
+  std::int32_t result = decoder.SetSource(bytes, byteCount);
+  if (result == JpegOk) {
+    result = decoder.ReadHeader(picture.width, picture.height, picture.channels, picture.colour, picture.sampling);
+  }
+  if (result != JpegOk) {
+    return result;
+  }
+  if (picture.width < 1 || picture.height < 1 ||
+      static_cast<std::int64_t>(picture.width) * picture.height > pixelLimit) {
+    return JpegNotSupported;
+  }
+  switch (picture.channels) {
+    case 1:
+    case 3:
+      picture.bytesPerPixel = 3;
+      picture.destColour = ColourBgr;
+      break;
+    case 4:
+      picture.bytesPerPixel = 4;
+      picture.destColour = ColourCmyk;
+      break;
+    default:  // the decoder refuses these
+      picture.bytesPerPixel = picture.channels;
+      picture.destColour = ColourUnknown;
+      break;
+  }
+  picture.stride = (picture.bytesPerPixel * picture.width + 3) & ~3;
+  picture.pixels.resize(static_cast<std::size_t>(picture.stride) * (picture.height + 1));
+  result = decoder.SetDestination(picture.pixels.data(), picture.width, picture.stride, picture.height,
+                                  picture.bytesPerPixel, picture.destColour);
+  return result == JpegOk ? decoder.ReadData() : result;
+}
+
+}  // namespace
+
+std::int32_t DecodeJpegPicture(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
+                               JpegPicture& picture, std::int64_t pixelLimit) {
+  decoder.Reset();
+  picture.result = Decode(decoder, bytes, byteCount, picture, pixelLimit);
+  decoder.Close();
+  return picture.result;
+}

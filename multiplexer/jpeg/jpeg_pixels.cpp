@@ -1,0 +1,222 @@
+// From blocks to pixels: the inverse transform of the progressive store, chroma upsampling with
+// replicated borders, and colour conversion into the destination.
+#include "multiplexer/jpeg/jpeg_decoder.h"
+
+namespace {
+
+constexpr std::int32_t kBlockCoefficients = 64;
+
+enum class Conversion { CopyC1, CopyP3C3, CopyP4C4, YCbCrToRgb, YCbCrToBgr, YcckToCmyk };
+
+struct ColourPair {
+  JpegColour from;
+  JpegColour to;
+  Conversion conversion;
+  std::int32_t planeCount;
+  std::int32_t planes[4];  // components whose planes are read, in the primitive's order
+};
+
+// Every pair of stream colour and destination colour that converts; any other pair writes
+// nothing. Unknown to unknown copies the components as they are, chosen by their count.
+constexpr ColourPair kPairs[] = {
+    {ColourGrey, ColourGrey, Conversion::CopyC1, 1, {0}},
+    {ColourGrey, ColourRgb, Conversion::CopyP3C3, 3, {0, 0, 0}},
+    {ColourGrey, ColourBgr, Conversion::CopyP3C3, 3, {0, 0, 0}},
+    {ColourRgb, ColourRgb, Conversion::CopyP3C3, 3, {0, 1, 2}},
+    {ColourRgb, ColourBgr, Conversion::CopyP3C3, 3, {2, 1, 0}},
+    {ColourYCbCr, ColourRgb, Conversion::YCbCrToRgb, 3, {0, 1, 2}},
+    {ColourYCbCr, ColourBgr, Conversion::YCbCrToBgr, 3, {0, 1, 2}},
+    {ColourCmyk, ColourCmyk, Conversion::CopyP4C4, 4, {0, 1, 2, 3}},
+    {ColourYcck, ColourCmyk, Conversion::YcckToCmyk, 4, {0, 1, 2, 3}},
+};
+
+constexpr ColourPair kUnknownCopies[] = {
+    {ColourUnknown, ColourUnknown, Conversion::CopyC1, 1, {0}},
+    {ColourUnknown, ColourUnknown, Conversion::CopyP3C3, 3, {0, 1, 2}},
+    {ColourUnknown, ColourUnknown, Conversion::CopyP4C4, 4, {0, 1, 2, 3}},
+};
+
+}  // namespace
+
+std::int32_t JpegDecoder::ReconstructImage() {
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    if (!quantTables[components[i]->quantSelector]) {
+      return JpegBadQuantTableId;  // no table was defined for this component
+    }
+  }
+  for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
+    for (std::int32_t column = 0; column < mcusPerRow; ++column) {
+      const Ipp16s* block = StoredMcu(row, column);
+      for (std::int32_t i = 0; i < componentCount; ++i) {
+        const JpegComponent& component = *components[i];
+        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
+        for (std::int32_t v = 0; v < component.vSampling; ++v) {
+          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
+            Ipp8u* target =
+                BlockTarget(component, component.vSampling * row + v, component.hSampling * column + h);
+            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) != ippStsNoErr) {
+              return JpegPrimitiveFailed;
+            }
+          }
+        }
+      }
+    }
+  }
+  return JpegOk;
+}
+
+void JpegDecoder::CopyPlaneRow(std::uint8_t* plane, std::int32_t fromRow, std::int32_t toRow) const {
+  stub.ippsCopy_8u(plane + static_cast<std::size_t>(fromRow) * planeWidth,
+                   plane + static_cast<std::size_t>(toRow) * planeWidth, planeWidth);
+}
+
+// The samples of a horizontally subsampled plane sit in columns 1 to planeWidth / 2; the
+// upsamplers read one column beyond each side.
+void JpegDecoder::ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRow, std::int32_t lastRow) const {
+  const std::int32_t lastSample = planeWidth / 2;
+  for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+    std::uint8_t* samples = plane + static_cast<std::size_t>(row) * planeWidth;
+    samples[0] = samples[1];
+    samples[lastSample + 1] = samples[lastSample];
+  }
+}
+
+std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
+  const std::int32_t halfWidth = planeWidth / 2;
+  const IppiSize fullSize{planeWidth, mcuHeight};
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    JpegComponent& component = *components[i];
+    std::uint8_t* sampled = component.sampledPlane.get();
+    if (component.hFactor == 1) {
+      stub.ippsCopy_8u(sampled, component.plane.get(), planeWidth * mcuHeight);
+      continue;
+    }
+    ReplicateSideBorders(sampled, 0, planeHeight - 1);
+    if (component.vFactor == 1) {
+      if (stub.ippiSampleUpH2V1_JPEG_8u_C1R(sampled + 1, planeWidth, IppiSize{halfWidth, mcuHeight},
+                                            component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+        return JpegPrimitiveFailed;
+      }
+      continue;
+    }
+    // Rows 1 to 8 hold the samples. Above them goes the true last row of the MCU row above (its
+    // own first row for the first MCU row); below them their own last row, as the next MCU row is
+    // not decoded yet.
+    const std::int32_t lastSampleRow = mcuHeight / 2;
+    std::uint8_t* savedRow = component.savedRow.get();
+    if (mcuRow == 0) {
+      CopyPlaneRow(sampled, 1, 0);
+      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow + 1) * planeWidth, savedRow, planeWidth);
+    } else {
+      stub.ippsCopy_8u(savedRow, sampled, planeWidth);
+      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth, savedRow, planeWidth);
+      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+    }
+    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
+                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+      return JpegPrimitiveFailed;
+    }
+  }
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::UpsampleImage() {
+  const std::int32_t halfWidth = planeWidth / 2;
+  // The upsamplers fill the whole doubled region; the conversion reads the picture's part of it.
+  const IppiSize fullSize{planeWidth, planeHeight};
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    JpegComponent& component = *components[i];
+    std::uint8_t* sampled = component.sampledPlane.get();
+    if (component.hFactor == 1) {
+      stub.ippiCopy_8u_C1R(sampled, planeWidth, component.plane.get(), planeWidth, IppiSize{destWidth, destHeight});
+      continue;
+    }
+    if (component.vFactor == 1) {
+      ReplicateSideBorders(sampled, 0, planeHeight - 1);
+      if (stub.ippiSampleUpH2V1_JPEG_8u_C1R(sampled + 1, planeWidth, IppiSize{halfWidth, planeHeight},
+                                            component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+        return JpegPrimitiveFailed;
+      }
+      continue;
+    }
+    const std::int32_t lastSampleRow = planeHeight / 2;
+    ReplicateSideBorders(sampled, 1, lastSampleRow);
+    CopyPlaneRow(sampled, 1, 0);
+    CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
+                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+      return JpegPrimitiveFailed;
+    }
+  }
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::ConvertRow(std::int32_t mcuRow) {
+  // The last MCU row converts only the rows that belong to the picture.
+  const std::int32_t rows = mcuRow == mcusPerColumn - 1 ? mcuHeight - padBottom : mcuHeight;
+  return Convert(destination + static_cast<std::size_t>(destStride) * mcuHeight * mcuRow, rows);
+}
+
+std::int32_t JpegDecoder::ConvertImage() { return Convert(destination, destHeight); }
+
+std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t rows) {
+  // A single component marked YCbCr has no chroma planes: it is shown as grey.
+  const JpegColour from = colour == ColourYCbCr && componentCount == 1 ? ColourGrey : colour;
+  const ColourPair* pair = nullptr;
+  if (from == ColourUnknown && destColour == ColourUnknown) {
+    for (const ColourPair& candidate : kUnknownCopies) {
+      if (candidate.planeCount == componentCount) {
+        pair = &candidate;
+      }
+    }
+    if (pair == nullptr) {
+      return JpegNotSupported;  // no copy interleaves this many components
+    }
+  } else {
+    for (const ColourPair& candidate : kPairs) {
+      if (candidate.from == from && candidate.to == destColour) {
+        pair = &candidate;
+      }
+    }
+    if (pair == nullptr) {
+      return JpegOk;  // nothing to write for this pair
+    }
+  }
+  // A colour marked by an Adobe segment need not match the number of components, and the pixels
+  // written must fit the destination's bytes per pixel.
+  const std::int32_t bytesPerPixel = pair->conversion == Conversion::CopyC1 ? 1 : pair->planeCount;
+  const Ipp8u* planes[4] = {};
+  for (std::int32_t p = 0; p < pair->planeCount; ++p) {
+    if (pair->planes[p] >= componentCount) {
+      return JpegNotSupported;
+    }
+    planes[p] = components[pair->planes[p]]->plane.get();
+  }
+  if (bytesPerPixel > destChannels) {
+    return JpegNotSupported;
+  }
+  const IppiSize size{destWidth, rows};
+  IppStatus status = ippStsNoErr;
+  switch (pair->conversion) {
+    case Conversion::CopyC1:
+      status = stub.ippiCopy_8u_C1R(planes[0], planeWidth, target, destStride, size);
+      break;
+    case Conversion::CopyP3C3:
+      status = stub.ippiCopy_8u_P3C3R(planes, planeWidth, target, destStride, size);
+      break;
+    case Conversion::CopyP4C4:
+      status = stub.ippiCopy_8u_P4C4R(planes, planeWidth, target, destStride, size);
+      break;
+    case Conversion::YCbCrToRgb:
+      status = stub.ippiYCbCrToRGB_JPEG_8u_P3C3R(planes, planeWidth, target, destStride, size);
+      break;
+    case Conversion::YCbCrToBgr:
+      status = stub.ippiYCbCrToBGR_JPEG_8u_P3C3R(planes, planeWidth, target, destStride, size);
+      break;
+    case Conversion::YcckToCmyk:
+      status = stub.ippiYCCKToCMYK_JPEG_8u_P4C4R(planes, planeWidth, target, destStride, size);
+      break;
+  }
+  return status == ippStsNoErr ? JpegOk : JpegPrimitiveFailed;
+}

@@ -1,0 +1,241 @@
+// Entropy-coded scans: sequential scans MCU by MCU into the planes and the destination,
+// progressive scans into the coefficient store, and restarts.
+#include "multiplexer/jpeg/jpeg_decoder.h"
+
+namespace {
+
+constexpr std::int32_t kBlockCoefficients = 64;
+constexpr std::int32_t kMaxBlocksPerMcu = 10;  // 4:2:0 with four components: 4 + 1 + 1 + 4
+
+}  // namespace
+
+std::int32_t JpegDecoder::BlocksPerMcu() const {
+  std::int32_t blocks = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    blocks += components[i]->hSampling * components[i]->vSampling;
+  }
+  return blocks;
+}
+
+std::int16_t* JpegDecoder::StoredMcu(std::int32_t row, std::int32_t column) const {
+  const std::size_t mcuIndex = static_cast<std::size_t>(mcusPerRow) * row + column;
+  return reinterpret_cast<std::int16_t*>(coefficients.get()) +
+         mcuIndex * static_cast<std::size_t>(BlocksPerMcu()) * kBlockCoefficients;
+}
+
+// Where the block in block row blockRow and block column blockColumn of the decoded area goes: a
+// subsampled component keeps a one-sample border to the left (and above) for the upsampling.
+std::uint8_t* JpegDecoder::BlockTarget(const JpegComponent& component, std::int32_t blockRow,
+                                       std::int32_t blockColumn) const {
+  const std::size_t row = static_cast<std::size_t>(8) * blockRow + (component.vFactor == 2 ? 1 : 0);
+  const std::size_t column = static_cast<std::size_t>(8) * blockColumn + (component.hFactor == 2 ? 1 : 0);
+  return component.sampledPlane.get() + row * planeWidth + column;
+}
+
+// The stream carries no default tables: a scan may only select tables it defined.
+std::int32_t JpegDecoder::CheckScanTables() const {
+  const bool acScan = progressive != 0 && ss != 0 && se != 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    const JpegComponent& component = *components[i];
+    if (acScan && i != scanComponent) {
+      continue;
+    }
+    const bool needsDc = progressive == 0 || (!acScan && ah == 0);
+    const bool needsAc = progressive == 0 || acScan;
+    if ((needsDc && !dcTables[component.dcSelector]) || (needsAc && !acTables[component.acSelector])) {
+      return JpegBadHuffmanTable;
+    }
+    if (progressive == 0 && !quantTables[component.quantSelector]) {
+      return JpegBadQuantTableId;
+    }
+  }
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::RestartTest() {
+  if (restartInterval != 0 && restartsToGo == 0) {
+    return ProcessRestart();
+  }
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::ProcessRestart() {
+  if (stub.ippiDecodeHuffmanStateInit_JPEG_8u(huffmanState) != ippStsNoErr) {
+    return JpegPrimitiveFailed;
+  }
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    components[i]->lastDc = 0;
+  }
+  // Whatever marker comes next is taken as the restart marker; its number is not checked, so
+  // a stream with restart markers out of sequence still decodes.
+  if (marker == 0xFF && position > 0) {
+    --position;
+    marker = 0;
+  }
+  if (marker == 0 && FindNextMarker() != JpegOk) {
+    return JpegPrimitiveFailed;
+  }
+  nextRestart = (nextRestart + 1) % 8;
+  marker = 0;
+  restartsToGo = restartInterval;
+  return JpegOk;
+}
+
+// Every scan starts with an empty bit buffer and no marker pending.
+std::int32_t JpegDecoder::BeginScan() {
+  const std::int32_t result = CheckScanTables();
+  if (result != JpegOk) {
+    return result;
+  }
+  if (stub.ippiDecodeHuffmanStateInit_JPEG_8u(huffmanState) != ippStsNoErr) {
+    return JpegPrimitiveFailed;
+  }
+  marker = 0;
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::DecodeSequentialScan() {
+  std::int32_t result = BeginScan();
+  if (result != JpegOk) {
+    return result;
+  }
+  // One MCU of blocks, decoded into and dequantised from the same aligned buffer.
+  alignas(16) std::uint8_t mcuStorage[kMaxBlocksPerMcu * kBlockCoefficients * 2 + 32];
+  Ipp16s* const mcu = static_cast<Ipp16s*>(stub.ippAlignPtr(mcuStorage, 32));
+
+  for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
+    for (std::int32_t column = 0; column < mcusPerRow; ++column) {
+      result = RestartTest();
+      if (result != JpegOk) {
+        return result;
+      }
+      Ipp16s* block = mcu;
+      for (std::int32_t i = 0; i < componentCount; ++i) {  // frame order, whatever the scan's order
+        JpegComponent& component = *components[i];
+        const IppiDecodeHuffmanSpec* dcTable = dcTables[component.dcSelector]->DecodeTable();
+        const IppiDecodeHuffmanSpec* acTable = acTables[component.acSelector]->DecodeTable();
+        for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n, block += kBlockCoefficients) {
+          if (stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(source, sourceSize, &position, block, &component.lastDc,
+                                                      &marker, dcTable, acTable, huffmanState) < 0) {
+            return JpegPrimitiveFailed;
+          }
+        }
+      }
+      block = mcu;
+      for (std::int32_t i = 0; i < componentCount; ++i) {
+        const JpegComponent& component = *components[i];
+        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
+        for (std::int32_t v = 0; v < component.vSampling; ++v) {
+          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
+            Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
+            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) < 0) {
+              return JpegPrimitiveFailed;
+            }
+          }
+        }
+      }
+      --restartsToGo;
+    }
+    result = UpsampleRow(row);
+    if (result == JpegOk) {
+      result = ConvertRow(row);
+    }
+    if (result != JpegOk) {
+      return result;
+    }
+  }
+  return JpegOk;
+}
+
+std::int32_t JpegDecoder::DecodeProgressiveScan() {
+  const std::int32_t result = BeginScan();
+  if (result != JpegOk) {
+    return result;
+  }
+  return ss != 0 && se != 0 ? DecodeProgressiveAcScan() : DecodeProgressiveDcScan();
+}
+
+// An AC scan covers one component, block by block in raster order over that component; only
+// blocks that hold picture samples are in the stream.
+std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
+  if (ss > se || se > 63) {
+    return JpegNotSupported;  // a band outside the 64 coefficients of a block
+  }
+  JpegComponent& component = *components[scanComponent];
+  const IppiDecodeHuffmanSpec* acTable = acTables[component.acSelector]->DecodeTable();
+  std::int32_t blocksBefore = 0;  // blocks of the components ahead of this one in an MCU
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    if (components[i]->index < component.index) {
+      blocksBefore += components[i]->hSampling * components[i]->vSampling;
+    }
+  }
+  for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
+    for (std::int32_t j = 0; j < component.vSampling; ++j) {
+      if ((component.vSampling * row + j) * 8 >= height) {
+        break;
+      }
+      for (std::int32_t column = 0; column < mcusPerRow; ++column) {
+        Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
+        for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
+          if ((component.hSampling * column + h) * 8 >= width) {
+            break;
+          }
+          std::int32_t result = RestartTest();
+          if (result != JpegOk) {
+            return result;
+          }
+          const int first = static_cast<int>(ss);
+          const int last = static_cast<int>(se);
+          const int low = static_cast<int>(al);
+          const IppStatus status =
+              ah == 0 ? stub.ippiDecodeHuffman8x8_ACFirst_JPEG_1u16s_C1(source, sourceSize, &position, block, &marker,
+                                                                        first, last, low, acTable, huffmanState)
+                      : stub.ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(source, sourceSize, &position, block, &marker,
+                                                                         first, last, low, acTable, huffmanState);
+          if (status < 0) {
+            return JpegPrimitiveFailed;
+          }
+          --restartsToGo;
+        }
+      }
+    }
+  }
+  if (al == 0) {
+    component.acDone = 1;
+  }
+  return JpegOk;
+}
+
+// A DC scan covers every MCU and every component of the frame, whatever components it names.
+std::int32_t JpegDecoder::DecodeProgressiveDcScan() {
+  const int low = static_cast<int>(al);
+  for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
+    for (std::int32_t column = 0; column < mcusPerRow; ++column) {
+      std::int32_t result = RestartTest();
+      if (result != JpegOk) {
+        return result;
+      }
+      Ipp16s* block = StoredMcu(row, column);
+      for (std::int32_t i = 0; i < componentCount; ++i) {
+        JpegComponent& component = *components[i];
+        const IppiDecodeHuffmanSpec* dcTable = ah == 0 ? dcTables[component.dcSelector]->DecodeTable() : nullptr;
+        for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n, block += kBlockCoefficients) {
+          const IppStatus status =
+              ah == 0 ? stub.ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(source, sourceSize, &position, block,
+                                                                        &component.lastDc, &marker, low, dcTable,
+                                                                        huffmanState)
+                      : stub.ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(source, sourceSize, &position, block,
+                                                                         &marker, low, huffmanState);
+          if (status < 0) {
+            return JpegPrimitiveFailed;
+          }
+        }
+      }
+      --restartsToGo;
+    }
+  }
+  if (al == 0) {
+    dcDone = 1;
+  }
+  return JpegOk;
+}
