@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 namespace inet {
 namespace {
@@ -75,13 +76,35 @@ std::string PercentDecode(std::string_view text)
     return decoded;
 }
 
+// The authority of "scheme://authority/..." and where it starts; empty when there is no "://".
+static std::pair<std::string_view, std::size_t> Authority(std::string_view url)
+{
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) return {{}, std::string_view::npos};
+    const std::size_t start = schemeEnd + 3;
+    const std::string_view rest = url.substr(start);
+    return {rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size())), start};
+}
+
+std::string MaskUrlPassword(std::string_view url)
+{
+    const auto [authority, start] = Authority(url);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    const std::size_t colon = authority.substr(0, at).find(':');
+    if (colon == std::string_view::npos || colon + 1 == at) return std::string(url);
+    std::string masked(url);
+    masked.replace(start + colon + 1, at - colon - 1, "***");
+    return masked;
+}
+
 UrlParts SplitUrl(std::string_view url)
 {
     UrlParts parts;
-    const std::size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos) return parts;
+    auto [authority, start] = Authority(url);
+    if (start == std::string_view::npos) return parts;
 
-    const std::string_view scheme = url.substr(0, schemeEnd);
+    const std::string_view scheme = url.substr(0, start - 3);
     for (const Scheme& known : kSchemes) {
         if (EqualsIgnoringCase(scheme, known.name)) {
             parts.service = known.service;
@@ -89,10 +112,7 @@ UrlParts SplitUrl(std::string_view url)
         }
     }
 
-    const std::string_view rest = url.substr(schemeEnd + 3);
-    const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
-    std::string_view authority = rest.substr(0, authorityEnd);
-    const std::string_view object = rest.substr(authorityEnd);
+    const std::string_view object = url.substr(start + authority.size());
     if (object.empty())
         parts.object = "/";
     else if (object.front() == '/')

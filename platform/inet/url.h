@@ -27,6 +27,10 @@ struct UrlParts {
 // treat as "no server".
 UrlParts SplitUrl(std::string_view url);
 
+// The URL with a non-empty password in its user information shown as "***", for every text that
+// shows or stores a URL for people to read.
+std::string MaskUrlPassword(std::string_view url);
+
 // Decodes "%XX" escapes; a "%" that does not start a valid escape is kept as it stands.
 std::string PercentDecode(std::string_view text);
 

@@ -74,3 +74,25 @@ TEST(PercentDecodeTest, DecodesValidEscapesAndKeepsBrokenOnes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaskUrlPasswordTest, HidesOnlyThePassword)
+{
+    struct Case {
+        const char* url;
+        const char* masked;
+    };
+    for (const Case& c : {Case{"http://user:secret@cam/x?pw=1", "http://user:***@cam/x?pw=1"},
+                          Case{"http://user:p@ss@cam:81/", "http://user:***@cam:81/"},
+                          Case{"http://us%3Aer:p%40ss@cam", "http://us%3Aer:***@cam"},
+                          Case{"http://user@cam/a:b@c", "http://user@cam/a:b@c"},
+                          Case{"http://user:@cam/", "http://user:@cam/"},
+                          Case{"http://cam/x", "http://cam/x"},
+                          Case{"camera:secret@x", "camera:secret@x"},
+                          Case{"", ""}}) {
+        EXPECT_EQ(inet::MaskUrlPassword(c.url), c.masked) << c.url;
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "tests/imagesource/orvisca_fixture.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+extern char** environ;
+
+namespace orvisca_test {
+namespace {
+
+// Sets up the process's own folders and registers the component before any test runs.
+class OrviscaEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string folder = ScratchFolder();
+        for (const char* sub : {"config", "runtime"}) std::filesystem::create_directories(folder + "/" + sub);
+        std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+        setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+        ASSERT_EQ(RunRegsvr(false), 0);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(ScratchFolder(), ignored);
+    }
+};
+
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new OrviscaEnvironment);
+
+} // namespace
+
+std::string ScratchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvisca-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
+        return pattern;
+    }();
+    return folder;
+}
+
+std::string BinFolder()
+{
+    const char* folder = std::getenv("ROVOVEZ_BIN_DIR");
+    return folder ? folder : ".";
+}
+
+int RunRegsvr(bool unregister)
+{
+    const std::string tool = BinFolder() + "/regsvr";
+    const std::string module = BinFolder() + "/libOrvisca.so";
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    if (unregister) argv.push_back(const_cast<char*>("-u"));
+    argv.push_back(const_cast<char*>(module.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Ref<IKRImgSource_HTTP> CreateSource()
+{
+    Ref<IKRImgSource_HTTP> source;
+    const HRESULT hr =
+        CoCreateInstance(CLSID_KRImgSource_HTTP, nullptr, CLSCTX_INPROC_SERVER, IID_IKRImgSource_HTTP, source.out());
+    EXPECT_EQ(hr, S_OK);
+    return source;
+}
+
+Ref<IKRImgSource_HTTP> RegisteredSource(std::string_view url, HRESULT* result)
+{
+    Ref<IKRImgSource_HTTP> source = CreateSource();
+    if (!source) return source;
+    EXPECT_EQ(source->Initialise(), S_OK);
+    Variant feed(url);
+    const HRESULT hr = source->RegisterFeed(&feed);
+    if (result) *result = hr;
+    return source;
+}
+
+LONG Status(IKRImgSource_HTTP* source)
+{
+    LONG status = -1;
+    EXPECT_EQ(source->get_StatusCode(&status), E_NOTIMPL);
+    return status;
+}
+
+std::string PictureBytes(const VARIANT& picture)
+{
+    if (!picture.parray) return {};
+    EXPECT_EQ(picture.vt, VT_ARRAY | VT_UI1);
+    EXPECT_EQ(SafeArrayGetDim(picture.parray), 1u);
+    LONG lower = -1, upper = -1;
+    SafeArrayGetLBound(picture.parray, 1, &lower);
+    SafeArrayGetUBound(picture.parray, 1, &upper);
+    EXPECT_EQ(lower, 0);
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(picture.parray, &data))) return {};
+    std::string bytes(static_cast<const char*>(data), static_cast<std::size_t>(upper - lower + 1));
+    SafeArrayUnaccessData(picture.parray);
+    return bytes;
+}
+
+} // namespace orvisca_test

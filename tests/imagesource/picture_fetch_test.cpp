@@ -1,0 +1,228 @@
+// Pictures fetched from a loopback camera: answers, sizes, failures, credentials and keep-alive.
+#include <chrono>
+#include <memory>
+
+#include "tests/imagesource/orvisca_fixture.h"
+#include "tests/support/camera_server.h"
+
+namespace {
+
+using namespace orvisca_test;
+using rovovez::test::CameraServer;
+using rovovez::test::RawReplyServer;
+
+const std::string kPicture = CameraServer::Pattern(61440); // a 60 KB picture
+
+struct Fetch {
+    HRESULT result;
+    LONG status;
+    std::string bytes;
+};
+
+Fetch FetchOnce(IKRImgSource_HTTP* source)
+{
+    Variant picture;
+    const HRESULT result = source->get_Image(&picture);
+    return {result, Status(source), PictureBytes(picture)};
+}
+
+// A port on 127.0.0.1 where nothing listens.
+std::uint16_t ClosedPort()
+{
+    RawReplyServer gone("");
+    return gone.Port();
+}
+
+class PictureFetchTest : public testing::Test {
+protected:
+    void SetUp() override { camera_.SetPicture(kPicture); }
+    CameraServer camera_;
+};
+
+TEST_F(PictureFetchTest, DeliversThePictureForTheUrlsObjectPath)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/cgi/jpg/image.cgi?resolution=640x480&camera=2"));
+    ASSERT_TRUE(source);
+    const Fetch fetch = FetchOnce(source.get());
+    EXPECT_EQ(fetch.result, S_OK);
+    EXPECT_EQ(fetch.status, StatusImageReady);
+    EXPECT_EQ(fetch.bytes, kPicture);
+    EXPECT_EQ(camera_.LastRequestTarget(), "/cgi/jpg/image.cgi?resolution=640x480&camera=2");
+    auto headers = camera_.LastRequestHeaders();
+    EXPECT_EQ(headers["User-Agent"], "RADuverEvedozo");
+    EXPECT_EQ(headers["Accept"], "*/*");
+}
+
+TEST_F(PictureFetchTest, EveryCallSendsAFreshGetOverTheKeptConnection)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/image.jpg"));
+    ASSERT_TRUE(source);
+    for (int i = 0; i < 50; ++i) {
+        if (i == 25) camera_.SetPicture("a newer picture");
+        ASSERT_EQ(FetchOnce(source.get()).bytes, i < 25 ? kPicture : "a newer picture") << i;
+    }
+    EXPECT_EQ(camera_.RequestCount("/image.jpg"), 50);
+    EXPECT_EQ(camera_.ConnectionCount(), 1);
+}
+
+struct AnswerCase {
+    const char* target;
+    HRESULT result;
+    LONG status;
+    std::size_t bytes; // of Pattern(bytes), or the picture when kPictureBytes
+};
+constexpr std::size_t kNone = 0;
+constexpr std::size_t kPictureBytes = ~std::size_t{0};
+
+class AnswerTest : public PictureFetchTest, public testing::WithParamInterface<AnswerCase> {};
+
+// Each answer leaves its status and result; the next call on the same object works again.
+TEST_P(AnswerTest, GivesItsStatusAndTheSourceRecovers)
+{
+    const AnswerCase& c = GetParam();
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url(c.target));
+    ASSERT_TRUE(source);
+    const Fetch fetch = FetchOnce(source.get());
+    EXPECT_EQ(fetch.result, c.result);
+    EXPECT_EQ(fetch.status, c.status);
+    EXPECT_EQ(fetch.bytes, c.bytes == kPictureBytes ? kPicture : CameraServer::Pattern(c.bytes));
+
+    Variant good(camera_.Url("/after"));
+    ASSERT_EQ(source->put_ParamValue(1, good), S_OK);
+    const Fetch after = FetchOnce(source.get());
+    EXPECT_EQ(after.status, StatusImageReady);
+    EXPECT_EQ(after.bytes, kPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerTest,
+    testing::Values(AnswerCase{"/status/404", E_FAIL, 404, kNone}, AnswerCase{"/status/500", E_FAIL, 500, kNone},
+                    AnswerCase{"/status/302", E_FAIL, 302, kNone}, AnswerCase{"/redirect-loop", E_FAIL, 302, kNone},
+                    AnswerCase{"/redirect?to=%2Fmoved.jpg", S_OK, StatusImageReady, kPictureBytes},
+                    AnswerCase{"/empty", S_OK, StatusFailed, kNone},
+                    AnswerCase{"/bytes/1", S_OK, StatusImageReady, 1},
+                    AnswerCase{"/bytes/65536", S_OK, StatusImageReady, 65536},
+                    AnswerCase{"/bytes/65537", S_OK, StatusImageReady, 65537},
+                    AnswerCase{"/bytes/1048576", S_OK, StatusImageReady, 1048576},
+                    AnswerCase{"/bytes/1048577", S_OK, StatusFailed, kNone},
+                    AnswerCase{"/stream", S_OK, StatusFailed, kNone},
+                    AnswerCase{"/truncated", S_OK, StatusFailed, kNone}));
+
+TEST_F(PictureFetchTest, TheBufferKeepsWorkingAfterGrowing)
+{
+    camera_.SetPicture("/big", CameraServer::Pattern(1048576));
+    camera_.SetPicture("/small", "small");
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/big"));
+    ASSERT_TRUE(source);
+    for (const char* target : {"/big", "/small", "/big"}) {
+        Variant url(camera_.Url(target));
+        source->put_ParamValue(1, url);
+        EXPECT_EQ(FetchOnce(source.get()).bytes.size(), std::string_view(target) == "/big" ? 1048576u : 5u);
+    }
+}
+
+TEST_F(PictureFetchTest, AnUnreachableServerLeavesTheStatusAsItWas)
+{
+    Ref<IKRImgSource_HTTP> neverReached = RegisteredSource("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+    ASSERT_TRUE(neverReached);
+    const Fetch refused = FetchOnce(neverReached.get());
+    EXPECT_EQ(refused.result, E_FAIL);
+    EXPECT_EQ(refused.status, StatusNoImage);
+    EXPECT_EQ(refused.bytes, "");
+
+    auto camera = std::make_unique<CameraServer>();
+    camera->SetPicture("before");
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera->Url("/x"));
+    ASSERT_EQ(FetchOnce(source.get()).status, StatusImageReady);
+    camera.reset();
+    const Fetch gone = FetchOnce(source.get());
+    EXPECT_EQ(gone.result, E_FAIL);
+    EXPECT_EQ(gone.status, StatusImageReady);
+}
+
+TEST_F(PictureFetchTest, MalformedAnswersFailThatCallOnly)
+{
+    for (const char* reply : {"garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
+                              "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", ""}) {
+        RawReplyServer server(reply);
+        Ref<IKRImgSource_HTTP> source = RegisteredSource(server.Url("/x"));
+        ASSERT_TRUE(source);
+        const Fetch fetch = FetchOnce(source.get());
+        EXPECT_EQ(fetch.bytes, "") << reply;
+        // Broken before the status: E_FAIL and the status unchanged; broken in the body: StatusFailed.
+        if (fetch.result == E_FAIL)
+            EXPECT_EQ(fetch.status, StatusNoImage) << reply;
+        else
+            EXPECT_EQ(fetch.status, StatusFailed) << reply;
+    }
+}
+
+struct CredentialCase {
+    const char* target;
+    const char* userInfo;
+    LONG status;
+};
+
+TEST_F(PictureFetchTest, CredentialsFromTheUrlAnswerTheServersChallenge)
+{
+    camera_.SetCredentials("admin", "p@ss:w/rd%");
+    for (const CredentialCase& c : {CredentialCase{"/basic/image.jpg", "admin:p%40ss%3Aw%2Frd%25", StatusImageReady},
+                                    CredentialCase{"/digest/image.jpg?size=2", "admin:p%40ss%3Aw%2Frd%25", StatusImageReady},
+                                    CredentialCase{"/basic/image.jpg", "admin:wrong", 401},
+                                    CredentialCase{"/digest/image.jpg", "admin:wrong", 401},
+                                    CredentialCase{"/digest/image.jpg", "", 401}}) {
+        Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url(c.target, c.userInfo));
+        ASSERT_TRUE(source);
+        const Fetch fetch = FetchOnce(source.get());
+        EXPECT_EQ(fetch.status, c.status) << c.target << " " << c.userInfo;
+        EXPECT_EQ(fetch.bytes, c.status == StatusImageReady ? kPicture : "") << c.target;
+        if (c.status == StatusImageReady) {
+            EXPECT_EQ(camera_.LastRequestTarget(), c.target) << "the user information is not part of the request";
+        }
+    }
+}
+
+TEST_F(PictureFetchTest, UrlsWithoutAServerRegisterButNeverFetch)
+{
+    for (const char* url : {"camera", "image.jpg", "http:/image.jpg", "http:///image.jpg", "http://user:pw@/image.jpg",
+                            "http://127.0.0.1:99999/image.jpg"}) {
+        HRESULT registered = S_OK;
+        Ref<IKRImgSource_HTTP> source = RegisteredSource(url, &registered);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(registered, E_INVALIDARG) << url;
+        EXPECT_EQ(Status(source.get()), StatusNoImage) << url;
+        const Fetch fetch = FetchOnce(source.get());
+        EXPECT_EQ(fetch.result, S_OK) << url;
+        EXPECT_EQ(fetch.bytes, "") << url;
+        EXPECT_EQ(fetch.status, StatusNoImage) << url;
+    }
+    HRESULT registered = E_FAIL;
+    Ref<IKRImgSource_HTTP> empty = RegisteredSource("", &registered);
+    EXPECT_EQ(registered, S_OK) << "an empty URL is no error, only no source";
+    EXPECT_EQ(FetchOnce(empty.get()).bytes, "");
+    EXPECT_EQ(camera_.RequestCount(), 0);
+}
+
+TEST_F(PictureFetchTest, ImageWithoutAnOutPointerFails)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/x"));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->get_Image(nullptr), E_POINTER);
+    EXPECT_EQ(camera_.RequestCount(), 0);
+}
+
+TEST_F(PictureFetchTest, AStalledServerTimesOutAfterFiveSeconds)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/stall"));
+    ASSERT_TRUE(source);
+    const auto start = std::chrono::steady_clock::now();
+    const Fetch fetch = FetchOnce(source.get());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(fetch.result, E_FAIL);
+    EXPECT_EQ(fetch.status, StatusNoImage);
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+} // namespace
