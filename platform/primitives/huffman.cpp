@@ -196,6 +196,17 @@ int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, Ip
   return reader.receiveExtend(category);
 }
 
+// The next (zero run, magnitude category) symbol of an AC table; false when no code matches.
+bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
+  // A code and its value bits: at most 16 + 15.
+  reader.ensure(31);
+  const int symbol = reader.decode(ac);
+  if (symbol < 0) return false;
+  run = symbol >> 4;
+  category = symbol & 15;
+  return true;
+}
+
 Ipp16s scaled(int value, int al) { return static_cast<Ipp16s>(value * (1 << al)); }
 
 IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc, const IppiDecodeHuffmanSpec& dc,
@@ -207,15 +218,13 @@ IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc
   *lastDc = static_cast<Ipp16s>(*lastDc + difference);
   block[0] = *lastDc;
   for (int k = 1; k < 64; ++k) {
-    // A code and its value bits: at most 16 + 15.
-    reader.ensure(31);
-    const int symbol = reader.decode(ac);
-    if (symbol < 0) return ippStsJPEGHuffCodeErr;
-    const int run = symbol >> 4;
-    const int category = symbol & 15;
+    int run = 0;
+    int category = 0;
+    if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
     if (category == 0) {
       if (run != 15) break;  // end of block
-      k += 15;               // sixteen zeros
+      k += 15;               // sixteen zeros, the last of them at k
+      if (k > 63) return ippStsJPEGDCTRangeErr;
       continue;
     }
     k += run;
@@ -232,14 +241,13 @@ IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s
     return ippStsNoErr;
   }
   for (int k = ss; k <= se; ++k) {
-    reader.ensure(31);
-    const int symbol = reader.decode(ac);
-    if (symbol < 0) return ippStsJPEGHuffCodeErr;
-    const int run = symbol >> 4;
-    const int category = symbol & 15;
+    int run = 0;
+    int category = 0;
+    if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
     if (category == 0) {
       if (run == 15) {
         k += 15;
+        if (k > se) return ippStsJPEGDCTRangeErr;
         continue;
       }
       // End of band: this block and (2^run - 1 + the next run bits) more.
@@ -271,11 +279,9 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
   int k = ss;
   if (state.endOfBandRun == 0) {
     for (; k <= se; ++k) {
-      reader.ensure(31);
-      const int symbol = reader.decode(ac);
-      if (symbol < 0) return ippStsJPEGHuffCodeErr;
-      int run = symbol >> 4;
-      const int category = symbol & 15;
+      int run = 0;
+      int category = 0;
+      if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
       int newValue = 0;
       if (category != 0) {
         if (category != 1) return ippStsJPEGDCTRangeErr;
@@ -335,6 +341,10 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
   int index = 0;
   for (int length = 1; length <= kMaxCodeLength; ++length) {
     const int count = pListBits[length - 1];
+    if (code + count >= (1 << length)) {
+      delete table;
+      return ippStsJPEGHuffTableErr;
+    }
     table->valueOffset[length] = index - code;
     table->maxCode[length] = count > 0 ? code + count - 1 : -1;
     for (int i = 0; i < count; ++i, ++code, ++index) {
@@ -343,10 +353,6 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
         const auto entry = static_cast<std::uint16_t>((length << 8) | table->values[index]);
         for (int fill = 0; fill < (1 << spare); ++fill) table->lookahead[(code << spare) | fill] = entry;
       }
-    }
-    if (code >= (1 << length)) {
-      delete table;
-      return ippStsJPEGHuffTableErr;
     }
     code <<= 1;
   }
@@ -425,30 +431,38 @@ IppStatus ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSr
   return reader.finish(ippStsNoErr);
 }
 
-IppStatus ippiDecodeHuffman8x8_ACFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
-                                                     Ipp16s* pDst, int* pMarker, int Ss, int Se, int Al,
-                                                     const IppiDecodeHuffmanSpec* pAcTable,
-                                                     IppiDecodeHuffmanState* pDecHuffState) {
-  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
+namespace {
+
+using BandDecoder = IppStatus (*)(BitReader&, IppiDecodeHuffmanState&, Ipp16s*, int, int, int,
+                                  const IppiDecodeHuffmanSpec&);
+
+IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst, int* pMarker, int ss,
+                       int se, int al, const IppiDecodeHuffmanSpec* pAcTable, IppiDecodeHuffmanState* pState,
+                       BandDecoder decodeBand) {
+  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pState);
       status != ippStsNoErr) {
     return status;
   }
   if (pAcTable == nullptr) return ippStsNullPtrErr;
-  if (const IppStatus status = checkBand(Ss, Se, Al); status != ippStsNoErr) return status;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
-  return reader.finish(decodeAcFirst(reader, *pDecHuffState, pDst, Ss, Se, Al, *pAcTable));
+  if (const IppStatus status = checkBand(ss, se, al); status != ippStsNoErr) return status;
+  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pState);
+  return reader.finish(decodeBand(reader, *pState, pDst, ss, se, al, *pAcTable));
+}
+
+}  // namespace
+
+IppStatus ippiDecodeHuffman8x8_ACFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
+                                                     Ipp16s* pDst, int* pMarker, int Ss, int Se, int Al,
+                                                     const IppiDecodeHuffmanSpec* pAcTable,
+                                                     IppiDecodeHuffmanState* pDecHuffState) {
+  return decodeAcBand(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, Ss, Se, Al, pAcTable, pDecHuffState,
+                      decodeAcFirst);
 }
 
 IppStatus ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
                                                       Ipp16s* pDst, int* pMarker, int Ss, int Se, int Al,
                                                       const IppiDecodeHuffmanSpec* pAcTable,
                                                       IppiDecodeHuffmanState* pDecHuffState) {
-  if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pDecHuffState);
-      status != ippStsNoErr) {
-    return status;
-  }
-  if (pAcTable == nullptr) return ippStsNullPtrErr;
-  if (const IppStatus status = checkBand(Ss, Se, Al); status != ippStsNoErr) return status;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
-  return reader.finish(decodeAcRefine(reader, *pDecHuffState, pDst, Ss, Se, Al, *pAcTable));
+  return decodeAcBand(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, Ss, Se, Al, pAcTable, pDecHuffState,
+                      decodeAcRefine);
 }

@@ -50,64 +50,70 @@ IppStatus ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(const Ipp16s* pSrc, Ipp8u* pDst, i
   return ippStsNoErr;
 }
 
-IppStatus ippiSampleUpH2V1_JPEG_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,
-                                       IppiSize dstRoiSize) {
-  if (const IppStatus status = checkUpsampling(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, 1);
+namespace {
+
+// Rows of the doubled plane; with a vertical factor of 2, output row 2j leans on source row
+// j - 1 and row 2j + 1 on row j + 1.
+IppStatus upsample(const Ipp8u* pSrc, int srcStep, IppiSize srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoi,
+                   int verticalFactor) {
+  if (const IppStatus status = checkUpsampling(pSrc, srcStep, srcRoi, pDst, dstStep, dstRoi, verticalFactor);
       status != ippStsNoErr) {
     return status;
   }
   const auto& kernels = activeKernels();
-  for (int y = 0; y < dstRoiSize.height; ++y) {
-    kernels.upsampleH2V1Row(pSrc + rowOffset(y, srcStep), pDst + rowOffset(y, dstStep), dstRoiSize.width);
+  for (int y = 0; y < dstRoi.height; ++y) {
+    Ipp8u* out = pDst + rowOffset(y, dstStep);
+    if (verticalFactor == 1) {
+      kernels.upsampleH2V1Row(pSrc + rowOffset(y, srcStep), out, dstRoi.width);
+    } else {
+      const int sourceRow = y >> 1;
+      const int farRow = (y & 1) == 0 ? sourceRow - 1 : sourceRow + 1;
+      kernels.upsampleH2V2Row(pSrc + rowOffset(sourceRow, srcStep), pSrc + rowOffset(farRow, srcStep), out,
+                              dstRoi.width);
+    }
   }
   return ippStsNoErr;
+}
+
+}  // namespace
+
+IppStatus ippiSampleUpH2V1_JPEG_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,
+                                       IppiSize dstRoiSize) {
+  return upsample(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, 1);
 }
 
 IppStatus ippiSampleUpH2V2_JPEG_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,
                                        IppiSize dstRoiSize) {
-  if (const IppStatus status = checkUpsampling(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, 2);
-      status != ippStsNoErr) {
+  return upsample(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, 2);
+}
+
+namespace {
+
+using YccRowKernel = decltype(primitives::JpegKernels::yccToBgrRow);
+
+IppStatus convertYcc(const Ipp8u* const planes[3], int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi,
+                     YccRowKernel primitives::JpegKernels::*rowKernel) {
+  if (const IppStatus status = checkPlanes(planes, 3, srcStep, pDst, dstStep, roi, 3); status != ippStsNoErr) {
     return status;
   }
-  const auto& kernels = activeKernels();
-  for (int y = 0; y < dstRoiSize.height; ++y) {
-    // Output row 2j leans on source row j - 1, row 2j + 1 on row j + 1.
-    const int sourceRow = y >> 1;
-    const int farRow = (y & 1) == 0 ? sourceRow - 1 : sourceRow + 1;
-    kernels.upsampleH2V2Row(pSrc + rowOffset(sourceRow, srcStep), pSrc + rowOffset(farRow, srcStep),
-                            pDst + rowOffset(y, dstStep), dstRoiSize.width);
+  const YccRowKernel convertRow = activeKernels().*rowKernel;
+  for (int y = 0; y < roi.height; ++y) {
+    const std::ptrdiff_t offset = rowOffset(y, srcStep);
+    convertRow(planes[0] + offset, planes[1] + offset, planes[2] + offset, pDst + rowOffset(y, dstStep), roi.width);
   }
   return ippStsNoErr;
 }
 
+}  // namespace
+
 IppStatus ippiYCbCrToRGB_JPEG_8u_P3C3R(const Ipp8u* const pSrcYCbCr[3], int srcStep, Ipp8u* pDstRGB, int dstStep,
                                        IppiSize roiSize) {
-  if (const IppStatus status = checkPlanes(pSrcYCbCr, 3, srcStep, pDstRGB, dstStep, roiSize, 3);
-      status != ippStsNoErr) {
-    return status;
-  }
-  const auto& kernels = activeKernels();
-  for (int y = 0; y < roiSize.height; ++y) {
-    const std::ptrdiff_t offset = rowOffset(y, srcStep);
-    kernels.yccToRgbRow(pSrcYCbCr[0] + offset, pSrcYCbCr[1] + offset, pSrcYCbCr[2] + offset,
-                        pDstRGB + rowOffset(y, dstStep), roiSize.width);
-  }
-  return ippStsNoErr;
+  return convertYcc(pSrcYCbCr, srcStep, pDstRGB, dstStep, roiSize, &primitives::JpegKernels::yccToRgbRow);
 }
 
 IppStatus ippiYCbCrToBGR_JPEG_8u_P3C3R(const Ipp8u* const pSrcYCbCr[3], int srcStep, Ipp8u* pDstBGR, int dstStep,
                                        IppiSize roiSize) {
-  if (const IppStatus status = checkPlanes(pSrcYCbCr, 3, srcStep, pDstBGR, dstStep, roiSize, 3);
-      status != ippStsNoErr) {
-    return status;
-  }
-  const auto& kernels = activeKernels();
-  for (int y = 0; y < roiSize.height; ++y) {
-    const std::ptrdiff_t offset = rowOffset(y, srcStep);
-    kernels.yccToBgrRow(pSrcYCbCr[0] + offset, pSrcYCbCr[1] + offset, pSrcYCbCr[2] + offset,
-                        pDstBGR + rowOffset(y, dstStep), roiSize.width);
-  }
-  return ippStsNoErr;
+  return convertYcc(pSrcYCbCr, srcStep, pDstBGR, dstStep, roiSize, &primitives::JpegKernels::yccToBgrRow);
 }
 
 // Adobe YCCK: the YCbCr triple is inverted CMY, K is kept. Four-component pictures are rare, so
