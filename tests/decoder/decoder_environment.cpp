@@ -1,0 +1,57 @@
+#include "tests/decoder/decoder_environment.h"
+
+#include <cstring>
+
+const IppJpegStub& Primitives() {
+  static const IppJpegStub stub;
+  return stub;
+}
+
+ExactCopy::ExactCopy(const std::vector<std::uint8_t>& bytes)
+    : data(new std::uint8_t[bytes.size()]), size(static_cast<std::int32_t>(bytes.size())) {
+  if (!bytes.empty()) {
+    std::memcpy(data.get(), bytes.data(), bytes.size());
+  }
+}
+
+JpegPicture DecodePicture(const std::vector<std::uint8_t>& jpeg) {
+  const ExactCopy copy(jpeg);
+  JpegDecoder decoder(Primitives());
+  JpegPicture picture;
+  DecodeJpegPicture(decoder, copy.data.get(), copy.size, picture);
+  return picture;
+}
+
+DecoderFields JpegDecoderProbe::Read(const JpegDecoder& d) {
+  DecoderFields fields{};
+  fields.mcusPerRow = d.mcusPerRow;
+  fields.mcusPerColumn = d.mcusPerColumn;
+  fields.mcuWidth = d.mcuWidth;
+  fields.mcuHeight = d.mcuHeight;
+  fields.planeWidth = d.planeWidth;
+  fields.planeHeight = d.planeHeight;
+  fields.padBottom = d.padBottom;
+  fields.progressive = d.progressive;
+  fields.hasJfif = d.hasJfif;
+  fields.hasAdobe = d.hasAdobe;
+  fields.hasComment = d.hasComment;
+  fields.adobeTransform = d.adobeTransform;
+  fields.commentLength = d.commentLength;
+  fields.restartInterval = d.restartInterval;
+  fields.nextRestart = d.nextRestart;
+  if (d.comment) {
+    fields.comment = d.comment.get();
+  }
+  for (int id = 0; id < 4; ++id) {
+    fields.quantDefined[id] = d.quantTables[id] != nullptr;
+    fields.dcDefined[id] = d.dcTables[id] != nullptr;
+    fields.acDefined[id] = d.acTables[id] != nullptr;
+  }
+  return fields;
+}
+
+HeaderRun::HeaderRun(const std::vector<std::uint8_t>& jpeg) : bytes(jpeg), decoder(Primitives()) {
+  decoder.Reset();
+  decoder.SetSource(bytes.data.get(), bytes.size);
+  result = decoder.ReadHeader(width, height, channels, colour, sampling);
+}

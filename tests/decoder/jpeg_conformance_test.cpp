@@ -1,0 +1,95 @@
+// Pictures of every kind the decoder supports, encoded by libjpeg, decoded by the decoder through
+// the feed slot's calls and compared with libjpeg-turbo's decoding of the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/decoder/decoder_environment.h"
+#include "tests/decoder/jpeg_fixtures.h"
+
+namespace {
+
+using fixtures::Coding;
+using fixtures::Colour;
+using fixtures::Fixture;
+
+constexpr double kMinimumPsnr = 45.0;
+
+JpegSampling ClassOf(const Fixture& fixture) {
+  if (fixture.colour == Colour::Grey || (fixture.hSampling == 1 && fixture.vSampling == 1)) {
+    return Sampling444;
+  }
+  return fixture.vSampling == 2 ? Sampling420 : Sampling422;
+}
+
+class Conformance : public testing::TestWithParam<Fixture> {};
+
+TEST_P(Conformance, MatchesLibjpegTurbo) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const Fixture& fixture = GetParam();
+  const std::vector<std::uint8_t> jpeg = fixtures::Encode(fixture);
+  const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
+  const JpegPicture picture = DecodePicture(jpeg);
+
+  ASSERT_EQ(picture.result, JpegOk);
+  EXPECT_EQ(picture.sampling, ClassOf(fixture));
+  ASSERT_EQ(picture.width, reference.width);
+  ASSERT_EQ(picture.height, reference.height);
+  ASSERT_EQ(picture.bytesPerPixel, reference.channels);
+
+  const std::size_t rowBytes = static_cast<std::size_t>(reference.width) * reference.channels;
+  std::vector<std::uint8_t> ours;
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride;
+    ours.insert(ours.end(), row, row + rowBytes);
+  }
+  const double psnr = fixtures::Psnr(ours.data(), reference.pixels.data(), ours.size());
+  RecordProperty("psnr", std::to_string(psnr));
+  std::printf("%-28s %4d x %-4d PSNR %.2f dB\n", fixture.name.c_str(), picture.width, picture.height, psnr);
+  EXPECT_GE(psnr, kMinimumPsnr);
+}
+
+// Named after the picture: colour, size, sampling, coding and restart interval.
+const Fixture kFixtures[] = {
+    {"YCbCr_64x48_420", 64, 48, Colour::YCbCr, 2, 2},
+    {"YCbCr_100x75_444", 100, 75, Colour::YCbCr, 1, 1},
+    {"YCbCr_100x75_422", 100, 75, Colour::YCbCr, 2, 1},
+    {"YCbCr_100x75_420", 100, 75, Colour::YCbCr, 2, 2},
+    {"YCbCr_1x1_420", 1, 1, Colour::YCbCr, 2, 2},
+    {"YCbCr_17x9_422", 17, 9, Colour::YCbCr, 2, 1},
+    {"YCbCr_17x9_420", 17, 9, Colour::YCbCr, 2, 2},
+    {"YCbCr_161x50_420", 161, 50, Colour::YCbCr, 2, 2},
+    {"YCbCr_161x40_444", 161, 40, Colour::YCbCr, 1, 1},
+    {"YCbCr_320x240_420_q75", 320, 240, Colour::YCbCr, 2, 2, Coding::Baseline, 0, 75},
+    {"Extended_100x75_420", 100, 75, Colour::YCbCr, 2, 2, Coding::Extended},
+    {"Extended_17x9_444", 17, 9, Colour::YCbCr, 1, 1, Coding::Extended},
+    {"Grey_1x1", 1, 1, Colour::Grey, 1, 1},
+    {"Grey_17x9", 17, 9, Colour::Grey, 1, 1},
+    {"Grey_100x75", 100, 75, Colour::Grey, 1, 1},
+    {"Grey_161x23", 161, 23, Colour::Grey, 1, 1},
+    {"Restart1_100x75_420", 100, 75, Colour::YCbCr, 2, 2, Coding::Baseline, 1},
+    {"Restart3_100x75_422", 100, 75, Colour::YCbCr, 2, 1, Coding::Baseline, 3},
+    {"Restart2_Grey_17x9", 17, 9, Colour::Grey, 1, 1, Coding::Baseline, 2},
+    {"Progressive_100x75_420", 100, 75, Colour::YCbCr, 2, 2, Coding::Progressive},
+    {"Progressive_100x75_422", 100, 75, Colour::YCbCr, 2, 1, Coding::Progressive},
+    {"Progressive_17x9_444", 17, 9, Colour::YCbCr, 1, 1, Coding::Progressive},
+    {"Progressive_1x1_420", 1, 1, Colour::YCbCr, 2, 2, Coding::Progressive},
+    {"Progressive_161x50_420", 161, 50, Colour::YCbCr, 2, 2, Coding::Progressive},
+    {"Progressive_Grey_161x23", 161, 23, Colour::Grey, 1, 1, Coding::Progressive},
+    {"Progressive_Restart2_100x75", 100, 75, Colour::YCbCr, 2, 2, Coding::Progressive, 2},
+    {"Spectral_100x75_420", 100, 75, Colour::YCbCr, 2, 2, Coding::SpectralSelection},
+    {"Spectral_Grey_17x9", 17, 9, Colour::Grey, 1, 1, Coding::SpectralSelection},
+    {"Rgb_100x75", 100, 75, Colour::Rgb, 1, 1},
+    {"Rgb_Progressive_17x9", 17, 9, Colour::Rgb, 1, 1, Coding::Progressive},
+    {"Cmyk_100x75", 100, 75, Colour::Cmyk, 1, 1},
+    {"Cmyk_100x75_420", 100, 75, Colour::Cmyk, 2, 2},
+    {"Cmyk_Progressive_17x9", 17, 9, Colour::Cmyk, 1, 1, Coding::Progressive},
+    {"Ycck_100x75_420", 100, 75, Colour::Ycck, 2, 2},
+    {"Ycck_161x9_422", 161, 9, Colour::Ycck, 2, 1},
+    {"Ycck_Progressive_100x75_420", 100, 75, Colour::Ycck, 2, 2, Coding::Progressive},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Conformance, testing::ValuesIn(kFixtures),
+                         [](const testing::TestParamInfo<Fixture>& info) { return info.param.name; });
+
+}  // namespace
