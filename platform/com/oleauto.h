@@ -193,7 +193,7 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 // dim counts from 1; DISP_E_BADINDEX for a dimension the array lacks.
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lowerBound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upperBound);
-// indices: one per dimension. DISP_E_BADINDEX outside the bounds. Get copies out (a BSTR or
+// indices: one per dimension, in the order of the dimensions. DISP_E_BADINDEX outside the bounds. Get copies out (a BSTR or
 // VARIANT is deep-copied, an interface AddRef'ed); Put copies in, freeing the old element.
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value);
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* value);

@@ -59,6 +59,8 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 
 // ---- modules ----------------------------------------------------------------------------------
 HMODULE LoadLibraryA(LPCSTR name);  // NULL and GetLastError() = ERROR_MOD_NOT_FOUND on failure
+// The system loader's reason for this thread's last failed LoadLibraryA, for messages.
+std::string LastLibraryError();
 BOOL FreeLibrary(HMODULE module);
 typedef void (*FARPROC)();
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

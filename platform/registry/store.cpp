@@ -1,0 +1,226 @@
+#include "platform/registry/store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace registry {
+namespace {
+
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const Stamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+// What this process last read or wrote; used again while the file's stamp is unchanged.
+struct Cache {
+    std::mutex lock;
+    std::string path;
+    Stamp stamp;
+    bool valid = false;
+    Tree tree;
+};
+
+Cache& TheCache() {
+    static Cache* cache = new Cache;  // never destroyed: other threads may still use it at exit
+    return *cache;
+}
+
+std::string Errno(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool MakeFolders(const std::string& file) {
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+        const std::string folder = file.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// The advisory lock lives on a companion file: the registry file itself is replaced by rename,
+// so a lock on it would not exclude a writer that opened the new one.
+class FileLock {
+public:
+    FileLock(const std::string& path, int operation) {
+        if (!MakeFolders(path)) {
+            LastProblem() = Errno("cannot create the folder of", path);
+            return;
+        }
+        const std::string lockPath = path + ".lock";
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            LastProblem() = Errno("cannot open", lockPath);
+            return;
+        }
+        while (::flock(fd_, operation) != 0) {
+            if (errno == EINTR) continue;
+            LastProblem() = Errno("cannot lock", lockPath);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool ReadWhole(int fd, std::string& text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+// Brings the cache up to date with the file (the caller holds the cache and the file lock).
+LONG Refresh(Cache& cache, const std::string& path) {
+    if (cache.path != path) {
+        cache.path = path;
+        cache.valid = false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            LastProblem() = Errno("cannot examine", path);
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        cache.tree = Tree{};
+        cache.stamp = Stamp{};
+        cache.valid = true;
+        return ERROR_SUCCESS;
+    }
+    if (cache.valid && cache.stamp == StampOf(st)) return ERROR_SUCCESS;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        LastProblem() = Errno("cannot open", path);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    std::string text;
+    struct stat opened {};
+    const bool read = ReadWhole(fd, text) && ::fstat(fd, &opened) == 0;
+    ::close(fd);
+    if (!read) {
+        LastProblem() = Errno("cannot read", path);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    Tree tree;
+    std::string problem;
+    if (!text.empty() && !Parse(text, tree, problem)) {
+        cache.valid = false;
+        LastProblem() = "the registry file " + path + " is damaged (" + problem + "); it is left as it is";
+        return ERROR_REGISTRY_CORRUPT;
+    }
+    cache.tree = std::move(tree);
+    cache.stamp = StampOf(opened);
+    cache.valid = true;
+    return ERROR_SUCCESS;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the tree to a temporary file beside the registry file and renames it over it, so that
+// a reader sees either the old or the new file, never a part of one.
+LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
+    const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LastProblem() = Errno("cannot create", temporary);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    const bool written = WriteAll(fd, Serialize(tree)) && ::fsync(fd) == 0;
+    struct stat st {};
+    const bool closed = ::fstat(fd, &st) == 0 && ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        LastProblem() = Errno("cannot write", path);
+        ::unlink(temporary.c_str());
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    cache.tree = tree;
+    cache.stamp = StampOf(st);
+    cache.valid = true;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::string& LastProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
+std::string FilePath() {
+    if (const char* file = std::getenv("ROVOVEZ_REGISTRY_FILE"); file && *file) return file;
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        config = std::string(home && *home ? home : "/tmp") + "/.config";
+    }
+    return config + "/rovovez/registry.txt";
+}
+
+LONG Read(const std::function<LONG(const Tree&)>& reader) {
+    const std::string path = FilePath();
+    Cache& cache = TheCache();
+    std::lock_guard guard(cache.lock);
+    FileLock fileLock(path, LOCK_SH);
+    if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
+    if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
+    LastProblem().clear();
+    return reader(cache.tree);
+}
+
+LONG Write(const std::function<LONG(Tree&)>& writer) {
+    const std::string path = FilePath();
+    Cache& cache = TheCache();
+    std::lock_guard guard(cache.lock);
+    FileLock fileLock(path, LOCK_EX);
+    if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
+    if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
+    LastProblem().clear();
+    Tree changed = cache.tree;
+    if (const LONG status = writer(changed); status != ERROR_SUCCESS) return status;
+    if (changed == cache.tree) return ERROR_SUCCESS;
+    return Replace(cache, path, changed);
+}
+
+}  // namespace registry

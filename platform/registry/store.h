@@ -1,0 +1,23 @@
+// The registry file shared by the processes of one user (internal to the registry stand-in).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/registry/tree.h"
+
+namespace registry {
+
+// ROVOVEZ_REGISTRY_FILE, else $XDG_CONFIG_HOME/rovovez/registry.txt, else ~/.config/...
+std::string FilePath();
+
+// Runs `reader` on the current content (re-read first when the file changed on disk).
+// ERROR_REGISTRY_CORRUPT / ERROR_REGISTRY_IO_FAILED with the reason in LastProblem().
+LONG Read(const std::function<LONG(const Tree&)>& reader);
+// Runs `writer` on a copy of the current content under the file's exclusive lock and, when it
+// succeeds and changed something, replaces the file atomically with the result.
+LONG Write(const std::function<LONG(Tree&)>& writer);
+
+std::string& LastProblem();
+
+}  // namespace registry
