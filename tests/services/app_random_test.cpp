@@ -65,8 +65,8 @@ TEST(RandomTest, NumbersFillZeroUpToOneWithoutReachingIt) {
   EXPECT_NEAR(sum / kDraws, 0.5, 0.01);
 }
 
-TEST(RandomTest, TimerCountsSecondsOfTheDay) {
-  const double now = Timer();
+TEST(RandomTest, ClockCountsSecondsOfTheDay) {
+  const double now = SecondsSinceMidnight();
   EXPECT_GE(now, 0.0);
   EXPECT_LT(now, 86400.0);
 }

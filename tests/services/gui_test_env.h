@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +25,7 @@ inline QApplication& GuiApp() {
     ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     ::setenv("ROVOVEZ_REGISTRY_FILE", (root + "/registry.txt").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::mkdir((root + "/config").c_str(), 0700);
     static int argc = 1;
     static char name[] = "gui_test";
     static char* argv[] = {name, nullptr};
