@@ -14,6 +14,12 @@ struct IppiDecodeHuffmanSpec {
   // (code length << 8) | symbol for every bit pattern whose first bits form a short code;
   // length 0 where the code is longer.
   std::uint16_t lookahead[1 << kLookaheadBits];
+  // A code together with the value bits that follow it, when both fit kFastBits: the value
+  // (bits 16 to 31, signed), the zero run before it (bits 4 to 7), the bits used (0 to 3), and
+  // kEndOfBlock for the end-of-block code. 0 where the slow path decides.
+  static constexpr int kFastBits = 10;
+  static constexpr std::int32_t kEndOfBlock = 1 << 8;
+  std::int32_t fast[1 << kFastBits];
   std::int32_t maxCode[17];      // largest code of each length, -1 for none
   std::int32_t valueOffset[17];  // index into values of a code of that length, minus the code
   std::uint8_t values[256];
@@ -30,6 +36,12 @@ struct IppiDecodeHuffmanState {
 namespace {
 
 constexpr int kMaxCodeLength = 16;
+
+// T.81 F.2.2.1: s bits of magnitude category s, the top bit 0 for a negative value.
+int extend(int bits, int s) { return bits < (1 << (s - 1)) ? bits - (1 << s) + 1 : bits; }
+
+int fastRun(std::int32_t entry) { return (entry >> 4) & 15; }
+int fastValue(std::int32_t entry) { return entry >> 16; }
 
 // Reads the entropy-coded bytes of one call into the state's bit buffer, removing the stuffed
 // zero after each 0xFF and stopping at a marker or at the end of the data.
@@ -113,10 +125,11 @@ class BitReader {
     return -1;
   }
 
-  // T.81 F.2.2.1: s bits of magnitude category s, the top bit 0 for a negative value.
-  int receiveExtend(int s) {
-    const int value = take(s);
-    return value < (1 << (s - 1)) ? value - (1 << s) + 1 : value;
+  int receiveExtend(int s) { return extend(take(s), s); }
+
+  // The table's fast entry for the next bits; the caller has ensured 16 of them.
+  std::int32_t fastEntry(const IppiDecodeHuffmanSpec& table) const {
+    return table.fast[peek(IppiDecodeHuffmanSpec::kFastBits)];
   }
 
   // Writes the position and the bit buffer back; fails when the call needed bits beyond the end
@@ -180,8 +193,15 @@ IppStatus checkBand(int ss, int se, int al) {
   return ippStsNoErr;
 }
 
-// The DC difference of one block, or an error status in `status`.
+// The DC difference of one block, or an error status in `status`. A DC category is an AC
+// symbol with a zero run, so the fast entries serve both; category 0 reads as end of block.
 int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
+  reader.ensure(31);
+  const std::int32_t entry = reader.fastEntry(table);
+  if (entry != 0 && fastRun(entry) == 0) {
+    reader.skip(entry & 15);
+    return (entry & IppiDecodeHuffmanSpec::kEndOfBlock) != 0 ? 0 : fastValue(entry);
+  }
   const int category = reader.decode(table);
   if (category < 0) {
     status = ippStsJPEGHuffCodeErr;
@@ -198,8 +218,6 @@ int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, Ip
 
 // The next (zero run, magnitude category) symbol of an AC table; false when no code matches.
 bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
-  // A code and its value bits: at most 16 + 15.
-  reader.ensure(31);
   const int symbol = reader.decode(ac);
   if (symbol < 0) return false;
   run = symbol >> 4;
@@ -218,6 +236,17 @@ IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc
   *lastDc = static_cast<Ipp16s>(*lastDc + difference);
   block[0] = *lastDc;
   for (int k = 1; k < 64; ++k) {
+    // A code and its value bits: at most 16 + 15.
+    reader.ensure(31);
+    if (const std::int32_t entry = reader.fastEntry(ac); entry != 0) {
+      reader.skip(entry & 15);
+      if ((entry & IppiDecodeHuffmanSpec::kEndOfBlock) != 0) break;
+      // Sixteen zeros come as a run of 15 before a zero value.
+      k += fastRun(entry);
+      if (k > 63) return ippStsJPEGDCTRangeErr;
+      block[primitives::kZigzagToNatural[k]] = static_cast<Ipp16s>(fastValue(entry));
+      continue;
+    }
     int run = 0;
     int category = 0;
     if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
@@ -241,6 +270,15 @@ IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s
     return ippStsNoErr;
   }
   for (int k = ss; k <= se; ++k) {
+    reader.ensure(31);
+    if (const std::int32_t entry = reader.fastEntry(ac); entry != 0) {
+      reader.skip(entry & 15);
+      if ((entry & IppiDecodeHuffmanSpec::kEndOfBlock) != 0) break;  // a run of one band: this block
+      k += fastRun(entry);
+      if (k > se) return ippStsJPEGDCTRangeErr;
+      if (const int value = fastValue(entry); value != 0) block[primitives::kZigzagToNatural[k]] = scaled(value, al);
+      continue;
+    }
     int run = 0;
     int category = 0;
     if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
@@ -279,6 +317,7 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
   int k = ss;
   if (state.endOfBandRun == 0) {
     for (; k <= se; ++k) {
+      reader.ensure(31);
       int run = 0;
       int category = 0;
       if (!decodeRunCategory(reader, ac, run, category)) return ippStsJPEGHuffCodeErr;
@@ -322,6 +361,24 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
   return ippStsNoErr;
 }
 
+// Fills the fast entries of every bit pattern that starts with `code`.
+void addFastEntries(IppiDecodeHuffmanSpec& table, int code, int length, int symbol) {
+  const int run = symbol >> 4;
+  const int category = symbol & 15;
+  const int spare = IppiDecodeHuffmanSpec::kFastBits - length;
+  for (int rest = 0; rest < (1 << spare); ++rest) {
+    std::int32_t entry = 0;
+    if (category == 0) {
+      if (run == 0) entry = IppiDecodeHuffmanSpec::kEndOfBlock | length;
+      if (run == 15) entry = (15 << 4) | length;
+    } else if (category <= spare) {
+      const int value = extend(rest >> (spare - category), category);
+      entry = value * 65536 + ((run << 4) | (length + category));
+    }
+    table.fast[(code << spare) | rest] = entry;
+  }
+}
+
 }  // namespace
 
 IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const Ipp8u* pListVals,
@@ -348,6 +405,7 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
     table->valueOffset[length] = index - code;
     table->maxCode[length] = count > 0 ? code + count - 1 : -1;
     for (int i = 0; i < count; ++i, ++code, ++index) {
+      if (length <= IppiDecodeHuffmanSpec::kFastBits) addFastEntries(*table, code, length, table->values[index]);
       if (length <= IppiDecodeHuffmanSpec::kLookaheadBits) {
         const int spare = IppiDecodeHuffmanSpec::kLookaheadBits - length;
         const auto entry = static_cast<std::uint16_t>((length << 8) | table->values[index]);

@@ -35,6 +35,7 @@ inline void inverseDctPass(__m128i v[8]) {
   const __m128i difference04 = constantPair(1 << a::kConstBits, -(1 << a::kConstBits));
   const __m128i even2 = constantPair(a::kEven2[0], a::kEven2[1]);
   const __m128i even3 = constantPair(a::kEven3[0], a::kEven3[1]);
+  #pragma GCC unroll 8
   for (int half = 0; half < 2; ++half) {
     const __m128i tmp0 = _mm_madd_epi16(pairs04[half], sum04);
     const __m128i tmp1 = _mm_madd_epi16(pairs04[half], difference04);
@@ -44,14 +45,17 @@ inline void inverseDctPass(__m128i v[8]) {
     even[half][1] = _mm_add_epi32(_mm_add_epi32(tmp1, tmp2), rounding);
     even[half][2] = _mm_add_epi32(_mm_sub_epi32(tmp1, tmp2), rounding);
     even[half][3] = _mm_add_epi32(_mm_sub_epi32(tmp0, tmp3), rounding);
+    #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
       odd[half][i] = _mm_add_epi32(_mm_madd_epi16(pairs13[half], constantPair(a::kOdd[i][0], a::kOdd[i][1])),
                                    _mm_madd_epi16(pairs57[half], constantPair(a::kOdd[i][2], a::kOdd[i][3])));
     }
   }
+  #pragma GCC unroll 8
   for (int k = 0; k < 4; ++k) {
     __m128i sum[2];
     __m128i difference[2];
+    #pragma GCC unroll 8
     for (int half = 0; half < 2; ++half) {
       sum[half] = _mm_srai_epi32(_mm_add_epi32(even[half][k], odd[half][3 - k]), Shift);
       difference[half] = _mm_srai_epi32(_mm_sub_epi32(even[half][k], odd[half][3 - k]), Shift);
@@ -91,6 +95,7 @@ inline void transpose8x8(__m128i v[8]) {
 inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                              std::ptrdiff_t dstStep) {
   __m128i v[8];
+  #pragma GCC unroll 8
   for (int row = 0; row < 8; ++row) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * row));
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * row));
@@ -101,6 +106,7 @@ inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16
   inverseDctPass<arithmetic::kPass2Shift>(v);
   transpose8x8(v);
   const __m128i centre = _mm_set1_epi16(128);
+  #pragma GCC unroll 8
   for (int row = 0; row < 8; row += 2) {
     const __m128i samples = _mm_packus_epi16(_mm_adds_epi16(v[row], centre), _mm_adds_epi16(v[row + 1], centre));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + row * dstStep), samples);
