@@ -172,8 +172,13 @@ std::vector<Container*> Control::PreviewChain() const {
   return chain;
 }
 
+void Control::WatchAlso(QWidget* inner) {
+  inner_ = inner;
+  inner->installEventFilter(this);
+}
+
 bool Control::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != widget_) return false;
+  if (watched != widget_ && (inner_.isNull() || watched != inner_)) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -199,7 +204,9 @@ bool Control::eventFilter(QObject* watched, QEvent* event) {
 // one changed to another code types that character instead.
 bool Control::FilterKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
-  if (resendingKey_) return false;
+  // Only the control that has the focus handles a key; a container's widget also sees the keys its
+  // children leave unhandled as Qt propagates them upwards.
+  if (resendingKey_ || QApplication::focusWidget() != FocusWidget()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());

@@ -13,10 +13,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 class QCursor;
-class QWidget;
 
 namespace forms {
 
@@ -143,6 +143,9 @@ class Control : public QObject {
   void SetClickOnMouseRelease(bool on) { clickOnMouseRelease_ = on; }
   // The widget that takes the focus for this control (the widget unless it has a focus proxy).
   QWidget* FocusWidget() const;
+  // Also takes the events of an inner widget that receives them in the control's place (a list's
+  // viewport, a focus proxy).
+  void WatchAlso(QWidget* inner);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -155,6 +158,7 @@ class Control : public QObject {
 
   Container& parent_;
   QPointer<QWidget> widget_;
+  QPointer<QWidget> inner_;
   QString name_;
   Integer index_ = -1;
   Integer tabIndex_ = 0;

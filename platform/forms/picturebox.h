@@ -44,6 +44,7 @@ class PictureBox : public Control, public Container {
   // Container
   QWidget* ClientArea() const override;
   Container* ParentContainer() const override { return &Parent(); }
+  QFont Font() const override { return Control::Font(); }
   Long BackColor() const override { return backColor_; }
 
  protected:

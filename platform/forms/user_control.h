@@ -58,6 +58,7 @@ class UserControl : public Control, public Container {
   // Container
   QWidget* ClientArea() const override;
   Container* ParentContainer() const override { return &Parent(); }
+  QFont Font() const override { return Control::Font(); }
   Long BackColor() const override { return backColor_; }
   void SetBackColor(Long color);
   bool PreviewsKeys() const override { return keyPreview_; }

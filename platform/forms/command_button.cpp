@@ -1,0 +1,64 @@
+#include "platform/forms/command_button.h"
+
+#include "platform/forms/form.h"
+
+#include <QPushButton>
+
+namespace forms {
+
+Form* FormOf(Container& container) {
+  Container* c = &container;
+  while (c->ParentContainer()) c = c->ParentContainer();
+  return dynamic_cast<Form*>(c);
+}
+
+CommandButton::CommandButton(Container& parent, const QString& name, Integer style)
+    : Control(parent, new QPushButton, name), form_(FormOf(parent)), style_(style) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoDefault(false);
+  SetClickOnMouseRelease(false);
+  QObject::connect(button, &QPushButton::clicked, this, [this] { Click(); });
+  if (form_) form_->RegisterButton(this);
+}
+
+CommandButton::~CommandButton() {
+  if (form_) form_->UnregisterButton(this);
+}
+
+QString CommandButton::Caption() const { return static_cast<QPushButton*>(Widget())->text(); }
+void CommandButton::SetCaption(const QString& caption) { static_cast<QPushButton*>(Widget())->setText(caption); }
+
+void CommandButton::SetPicture(const StdPicture& picture) {
+  picture_ = picture;
+  auto* button = static_cast<QPushButton*>(Widget());
+  if (style_ != kGraphicalStyle) return;  // a standard button shows no picture
+  button->setIcon(picture.Icon());
+  const QPixmap pixmap = picture.Pixmap();
+  if (!pixmap.isNull()) button->setIconSize(pixmap.size());
+}
+
+void CommandButton::SetDefault(Boolean on) {
+  default_ = on != False;
+  // Only one default button per form.
+  if (default_ && form_) {
+    for (CommandButton* other : form_->buttons_) {
+      if (other != this) other->default_ = false;
+    }
+  }
+}
+
+void CommandButton::SetCancel(Boolean on) {
+  cancel_ = on != False;
+  if (cancel_ && form_) {
+    for (CommandButton* other : form_->buttons_) {
+      if (other != this) other->cancel_ = false;
+    }
+  }
+}
+
+void CommandButton::SetValue(Boolean value) {
+  if (value) Click();
+}
+
+}  // namespace forms

@@ -1,0 +1,460 @@
+#include "platform/forms/form.h"
+
+#include "platform/forms/colors.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/menu.h"
+#include "platform/forms/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+
+namespace forms {
+namespace {
+
+std::vector<Form*>& Loaded() {
+  static std::vector<Form*> forms;
+  return forms;
+}
+
+std::map<Long, Form*>& Handles() {
+  static std::map<Long, Form*> handles;
+  return handles;
+}
+
+Long NextHandle() {
+  static Long next = 0x10000;
+  return next++;
+}
+
+const Form* activeForm = nullptr;  // the form whose Activate ran last
+
+Long StyleFor(Integer border, bool controlBox, bool minButton, bool maxButton) {
+  const Long system = controlBox ? WS_SYSMENU : 0;
+  switch (border) {
+    case kBorderNone: return 0;
+    case kBorderFixedSingle:
+      return WS_CAPTION | system | (minButton ? WS_MINIMIZEBOX : 0) | (maxButton ? WS_MAXIMIZEBOX : 0);
+    case kBorderFixedDialog: return WS_CAPTION | system;
+    default:
+      return WS_CAPTION | WS_THICKFRAME | system | (minButton ? WS_MINIMIZEBOX : 0) | (maxButton ? WS_MAXIMIZEBOX : 0);
+  }
+}
+
+}  // namespace
+
+// The top-level widget: hands its window events to the form.
+class Form::TopLevel : public QWidget {
+ public:
+  explicit TopLevel(Form* owner) : owner_(owner) {}
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (!owner_) return QWidget::event(event);
+    switch (event->type()) {
+      case QEvent::WindowActivate:
+        if (activeForm != owner_ && owner_->loaded_) {
+          activeForm = owner_;
+          owner_->OnActivate();
+        }
+        break;
+      case QEvent::FocusIn:
+        owner_->OnGotFocus();
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        if (owner_->HandleKey(event)) return true;
+        break;
+      case QEvent::WindowStateChange:
+        owner_->ReportResize();
+        break;
+      default:
+        break;
+    }
+    return QWidget::event(event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (owner_) owner_->OnPaint();
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (owner_) owner_->ReportResize();
+  }
+  void showEvent(QShowEvent*) override {
+    if (owner_) owner_->ReportResize();
+  }
+  void closeEvent(QCloseEvent* event) override {
+    bool accept = true;
+    if (owner_) owner_->HandleClose(accept);
+    if (accept) event->accept();
+    else event->ignore();
+  }
+
+ private:
+  Form* owner_;
+};
+
+Form::Form(const QString& name)
+    : name_(name), window_(new TopLevel(this)), handle_(NextHandle()), backColor_(kSystemButtonFace) {
+  window_->setObjectName(name);
+  window_->setAutoFillBackground(true);
+  window_->setFocusPolicy(Qt::NoFocus);
+  style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
+  SetBackColor(backColor_);
+  ApplyWindowFlags();
+  Handles()[handle_] = this;
+}
+
+Form::~Form() {
+  if (modalLoop_) modalLoop_->quit();
+  auto& loaded = Loaded();
+  loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
+  Handles().erase(handle_);
+  if (activeForm == this) activeForm = nullptr;
+  window_->Detach();
+  delete window_;
+}
+
+QWidget* Form::Window() const { return window_; }
+QWidget* Form::ClientArea() const { return window_; }
+
+Form* Form::FromHandle(Long handle) {
+  const auto it = Handles().find(handle);
+  return it == Handles().end() ? nullptr : it->second;
+}
+
+// ---- life cycle ----
+
+void Form::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  Loaded().push_back(this);
+  OnLoad();
+}
+
+void Form::Show(Integer mode) {
+  if (mode != kModeless && mode != kModal) RaiseInvalidProcedureCall();
+  if (mode == kModal && window_->isVisible()) throw RuntimeError(400, "Form already displayed; can't show modally");
+  Load();
+  if (!loaded_) return;  // OnLoad unloaded the form again
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (startUpPosition_ == kStartCenterScreen || startUpPosition_ == kStartCenterOwner) Center();
+  }
+  if (mode == kModeless) {
+    window_->show();
+    return;
+  }
+  window_->setWindowModality(Qt::ApplicationModal);
+  window_->show();
+  window_->activateWindow();
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  const QPointer<QWidget> alive(window_);  // a handler may destroy the form inside the loop
+  loop.exec();
+  if (!alive) return;
+  modalLoop_ = nullptr;
+  window_->setWindowModality(Qt::NonModal);
+}
+
+void Form::Hide() {
+  window_->hide();
+  if (modalLoop_) modalLoop_->quit();
+}
+
+bool Form::Unload(Integer unloadMode) {
+  if (!loaded_) return true;
+  Integer cancel = 0;
+  Integer mode = unloadMode;
+  OnQueryUnload(cancel, mode);
+  if (cancel != 0) return false;
+  OnUnload(cancel);
+  if (cancel != 0) return false;
+  loaded_ = false;
+  auto& loaded = Loaded();
+  loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
+  if (activeForm == this) activeForm = nullptr;
+  Hide();
+  return true;
+}
+
+void Form::HandleClose(bool& accept) {
+  accept = Unload(kUnloadControlMenu);
+  if (accept && modalLoop_) modalLoop_->quit();
+}
+
+// ---- appearance ----
+
+QString Form::Caption() const { return window_->windowTitle(); }
+void Form::SetCaption(const QString& caption) { window_->setWindowTitle(caption); }
+
+void Form::SetBorderStyle(Integer style) {
+  if (style < kBorderNone || style > kBorderFixedDialog) RaiseInvalidPropertyValue();
+  borderStyle_ = style;
+  style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
+  ApplyWindowFlags();
+}
+
+void Form::SetControlBox(Boolean on) {
+  controlBox_ = on != False;
+  SetBorderStyle(borderStyle_);
+}
+void Form::SetMinButton(Boolean on) {
+  minButton_ = on != False;
+  SetBorderStyle(borderStyle_);
+}
+void Form::SetMaxButton(Boolean on) {
+  maxButton_ = on != False;
+  SetBorderStyle(borderStyle_);
+}
+void Form::SetShowInTaskbar(Boolean on) {
+  showInTaskbar_ = on != False;
+  ApplyWindowFlags();
+}
+void Form::SetStartUpPosition(Integer position) {
+  if (position < kStartManual || position > 3) RaiseInvalidPropertyValue();
+  startUpPosition_ = position;
+}
+void Form::SetIcon(const StdPicture& icon) {
+  icon_ = icon;
+  window_->setWindowIcon(icon.Icon());
+}
+void Form::SetBackColor(Long color) {
+  backColor_ = color;
+  QPalette palette = window_->palette();
+  palette.setColor(QPalette::Window, ToQColor(color));
+  window_->setPalette(palette);
+}
+void Form::SetFont(const QFont& font) { window_->setFont(font); }
+
+void Form::SetStyle(Long style) {
+  style_ = style;
+  ApplyWindowFlags();
+}
+
+void Form::SetTopmost(Boolean on) {
+  topmost_ = on != False;
+  ApplyWindowFlags();
+}
+
+void Form::SetMousePointer(Integer pointer) {
+  if (pointer == kHourglassPointer) window_->setCursor(Qt::WaitCursor);
+  else if (pointer == kDefaultPointer) window_->unsetCursor();
+  else RaiseInvalidPropertyValue();
+  mousePointer_ = pointer;
+}
+
+// Qt rebuilds the native window when its flags change, which hides it; put it back as it was.
+void Form::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window;
+  if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    flags |= Qt::CustomizeWindowHint;
+    if ((style_ & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (style_ & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  if (!showInTaskbar_) flags |= Qt::Tool;
+  if (topmost_) flags |= Qt::WindowStaysOnTopHint;
+  if (flags == window_->windowFlags()) {
+    ApplyFixedSize();
+    return;
+  }
+  const bool visible = window_->isVisible();
+  const QPoint position = window_->pos();
+  window_->setWindowFlags(flags);
+  window_->move(position);
+  ApplyFixedSize();
+  if (visible) window_->show();
+}
+
+void Form::ApplyFixedSize() {
+  if (style_ & WS_THICKFRAME) {
+    window_->setMinimumSize(0, 0);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    window_->setFixedSize(window_->size());
+  }
+}
+
+// ---- geometry ----
+
+QSize Form::FrameExtra() const { return window_->frameGeometry().size() - window_->geometry().size(); }
+
+Single Form::Left() const { return PixelsToTwipsX(window_->pos().x()); }
+Single Form::Top() const { return PixelsToTwipsY(window_->pos().y()); }
+Single Form::Width() const { return PixelsToTwipsX(window_->frameGeometry().width()); }
+Single Form::Height() const { return PixelsToTwipsY(window_->frameGeometry().height()); }
+Single Form::ScaleWidth() const { return PixelsToTwipsX(window_->width()); }
+Single Form::ScaleHeight() const { return PixelsToTwipsY(window_->height()); }
+
+void Form::SetClientPixelSize(int width, int height) {
+  window_->setMinimumSize(0, 0);
+  window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  window_->resize(std::max(width, 0), std::max(height, 0));
+  ApplyFixedSize();
+  ReportResize();
+}
+
+void Form::SetLeft(Single twips) { window_->move(TwipsToPixelsX(twips), window_->pos().y()); }
+void Form::SetTop(Single twips) { window_->move(window_->pos().x(), TwipsToPixelsY(twips)); }
+void Form::SetWidth(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetClientPixelSize(TwipsToPixelsX(twips) - FrameExtra().width(), window_->height());
+}
+void Form::SetHeight(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetClientPixelSize(window_->width(), TwipsToPixelsY(twips) - FrameExtra().height());
+}
+void Form::SetScaleWidth(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetClientPixelSize(TwipsToPixelsX(twips), window_->height());
+}
+void Form::SetScaleHeight(Single twips) {
+  if (twips < 0) RaiseInvalidPropertyValue();
+  SetClientPixelSize(window_->width(), TwipsToPixelsY(twips));
+}
+void Form::Move(Single left, Single top) { window_->move(TwipsToPixelsX(left), TwipsToPixelsY(top)); }
+void Form::Move(Single left, Single top, Single width, Single height) {
+  Move(left, top);
+  if (width < 0 || height < 0) RaiseInvalidPropertyValue();
+  const QSize extra = FrameExtra();
+  SetClientPixelSize(TwipsToPixelsX(width) - extra.width(), TwipsToPixelsY(height) - extra.height());
+}
+
+Integer Form::WindowState() const {
+  const Qt::WindowStates state = window_->windowState();
+  if (state & Qt::WindowMinimized) return kWindowMinimized;
+  if (state & Qt::WindowMaximized) return kWindowMaximized;
+  return kWindowNormal;
+}
+
+void Form::SetWindowState(Integer state) {
+  switch (state) {
+    case kWindowNormal: window_->setWindowState(Qt::WindowNoState); break;
+    case kWindowMinimized: window_->setWindowState(Qt::WindowMinimized); break;
+    case kWindowMaximized: window_->setWindowState(Qt::WindowMaximized); break;
+    default: RaiseInvalidPropertyValue();
+  }
+  ReportResize();
+}
+
+QRect Form::WindowRect() const { return window_->frameGeometry(); }
+
+void Form::SetWindowRect(const QRect& outer) {
+  window_->move(outer.topLeft());
+  const QSize extra = FrameExtra();
+  SetClientPixelSize(outer.width() - extra.width(), outer.height() - extra.height());
+}
+
+bool Form::BringToFront() {
+  if (window_->isMinimized()) window_->showNormal();
+  else window_->show();
+  window_->raise();
+  window_->activateWindow();
+  return QApplication::activeWindow() == window_;
+}
+
+void Form::Center() {
+  const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  const QSize outer = window_->frameGeometry().size();
+  window_->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
+// Resize follows every change of the client size or the window state, once per change, and the
+// first showing; a loaded form only (the constructor's design values raise nothing).
+void Form::ReportResize() {
+  if (!loaded_) return;
+  const QSize size = window_->size();
+  const Integer state = WindowState();
+  if (size == reportedSize_ && state == reportedState_) return;
+  reportedSize_ = size;
+  reportedState_ = state;
+  OnResize();
+}
+
+Boolean Form::Visible() const { return ToBoolean(window_->isVisible()); }
+void Form::SetVisible(Boolean visible) {
+  if (visible) Show(kModeless);
+  else Hide();
+}
+Boolean Form::Enabled() const { return ToBoolean(window_->isEnabled()); }
+void Form::SetEnabled(Boolean enabled) { window_->setEnabled(enabled != False); }
+
+// ---- keys ----
+
+// Keys that reach the window itself: those pressed while no control has the focus (the form's own
+// key events), and Enter and Escape that a control left unhandled (default and cancel buttons).
+bool Form::HandleKey(QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus == window_) {
+    Integer code = VirtualKeyCode(*key);
+    Integer shift = ShiftState(key->modifiers());
+    if (event->type() == QEvent::KeyRelease) {
+      OnKeyUp(code, shift);
+      return code == 0;
+    }
+    OnKeyDown(code, shift);
+    if (code == 0) return true;
+    if (key->text().size() == 1) {
+      Integer ascii = static_cast<Integer>(key->text().at(0).unicode());
+      OnKeyPress(ascii);
+      if (ascii == 0) return true;
+    }
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool escape = key->key() == Qt::Key_Escape;
+  if (!enter && !escape) return false;
+  CommandButton* target = nullptr;
+  for (CommandButton* button : buttons_) {
+    if (!button->Widget()->isVisible() || !button->Widget()->isEnabled()) continue;
+    if (enter && button->Widget() == focus) { target = button; break; }
+    if ((enter && button->Default()) || (escape && button->Cancel())) target = target ? target : button;
+  }
+  if (!target) return false;
+  target->Click();
+  return true;
+}
+
+void Form::RegisterButton(CommandButton* button) { buttons_.push_back(button); }
+void Form::UnregisterButton(CommandButton* button) {
+  buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), button), buttons_.end());
+}
+
+// ---- popup menus ----
+
+void Form::PopupMenu(Menu& menu) {
+  QMenu popup(window_);
+  menu.FillPopup(popup);
+  popup.exec(QCursor::pos());
+}
+
+// ---- the collection ----
+
+std::vector<Form*> LoadedForms() { return Loaded(); }
+
+Form* FindLoadedForm(const QString& name) {
+  for (Form* form : Loaded()) {
+    if (form->Name().compare(name, Qt::CaseInsensitive) == 0) return form;
+  }
+  return nullptr;
+}
+
+}  // namespace forms

@@ -1,0 +1,194 @@
+#pragma once
+// A form: one top-level window. The viewer's windows derive from Form, create their controls as
+// members in the constructor (placed in twips, with their design values) and override the handlers
+// below, which play the part of the form's own events. A form is loaded by Load() or its first
+// Show(); Unload() asks QueryUnload and Unload, then hides the window and takes it out of the
+// collection of loaded forms (the C++ object stays; a dialog "loaded anew for every use" is a new
+// object each time).
+//
+// Sizes: Width/Height are the outer size (with the window frame), ScaleWidth/ScaleHeight the client
+// area, both in twips; Left/Top the outer position on the desktop. WindowRect() and the style bits
+// are in the window system's terms (pixels, WS_* bits) for code that works at that level.
+
+#include "platform/forms/control.h"
+#include "platform/forms/picture.h"
+
+#include <QRect>
+#include <vector>
+
+class QEventLoop;
+class QWidget;
+
+namespace forms {
+
+class Menu;
+
+enum FormBorderStyle : Integer { kBorderNone = 0, kBorderFixedSingle = 1, kBorderSizable = 2, kBorderFixedDialog = 3 };
+enum WindowStateKind : Integer { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
+enum ShowMode : Integer { kModeless = 0, kModal = 1 };
+enum StartUpPositionKind : Integer { kStartManual = 0, kStartCenterOwner = 1, kStartCenterScreen = 2 };
+// Why a form is being unloaded (QueryUnload's UnloadMode).
+enum UnloadModeKind : Integer { kUnloadControlMenu = 0, kUnloadCode = 1, kUnloadAppWindows = 2 };
+
+// Window style bits as the window system names them.
+inline constexpr Long WS_CAPTION = 0x00C00000;
+inline constexpr Long WS_SYSMENU = 0x00080000;
+inline constexpr Long WS_THICKFRAME = 0x00040000;
+inline constexpr Long WS_MINIMIZEBOX = 0x00020000;
+inline constexpr Long WS_MAXIMIZEBOX = 0x00010000;
+
+class Form : public Container {
+ public:
+  explicit Form(const QString& name);
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const QString& Name() const { return name_; }
+  QWidget* Window() const;
+  // A window handle for the form, unique in the process; FormFromHandle finds the form again.
+  Long hWnd() const { return handle_; }
+  static Form* FromHandle(Long handle);
+
+  // ---- life cycle ----
+  bool IsLoaded() const { return loaded_; }
+  // Runs OnLoad once; the form joins the collection of loaded forms.
+  void Load();
+  // Loads the form if needed and shows it; kModal runs a nested event loop (timers keep ticking)
+  // until the form is hidden or unloaded.
+  void Show(Integer mode = kModeless);
+  void Hide();
+  // OnQueryUnload, then OnUnload; either may cancel (false is returned, nothing changes).
+  // Otherwise the window is hidden and the form leaves the collection.
+  bool Unload(Integer unloadMode = kUnloadCode);
+
+  // ---- appearance ----
+  QString Caption() const;
+  void SetCaption(const QString& caption);
+  Integer BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(Integer style);  // 0 to 3, else 380
+  Boolean ControlBox() const { return ToBoolean(controlBox_); }
+  void SetControlBox(Boolean on);
+  Boolean MinButton() const { return ToBoolean(minButton_); }
+  void SetMinButton(Boolean on);
+  Boolean MaxButton() const { return ToBoolean(maxButton_); }
+  void SetMaxButton(Boolean on);
+  Boolean ShowInTaskbar() const { return ToBoolean(showInTaskbar_); }
+  void SetShowInTaskbar(Boolean on);
+  Integer StartUpPosition() const { return startUpPosition_; }
+  void SetStartUpPosition(Integer position);
+  StdPicture Icon() const { return icon_; }
+  void SetIcon(const StdPicture& icon);
+  Long BackColor() const override { return backColor_; }
+  void SetBackColor(Long color);
+  void SetFont(const QFont& font);
+  Boolean KeyPreview() const { return ToBoolean(keyPreview_); }
+  void SetKeyPreview(Boolean on) { keyPreview_ = on != False; }
+  // The window style bits (WS_CAPTION, WS_THICKFRAME, WS_MINIMIZEBOX, WS_SYSMENU, ...) as the border
+  // style and buttons give them; writing them changes the window's frame accordingly.
+  Long Style() const { return style_; }
+  void SetStyle(Long style);
+  Boolean Topmost() const { return ToBoolean(topmost_); }
+  void SetTopmost(Boolean on);
+  Integer MousePointer() const { return mousePointer_; }
+  void SetMousePointer(Integer pointer);  // 0 default, 11 hourglass, over the whole window
+
+  // ---- geometry ----
+  Single Left() const;
+  Single Top() const;
+  Single Width() const;
+  Single Height() const;
+  void SetLeft(Single twips);
+  void SetTop(Single twips);
+  void SetWidth(Single twips);
+  void SetHeight(Single twips);
+  void Move(Single left, Single top);
+  void Move(Single left, Single top, Single width, Single height);
+  Single ScaleWidth() const;
+  Single ScaleHeight() const;
+  void SetScaleWidth(Single twips);
+  void SetScaleHeight(Single twips);
+  Integer WindowState() const;
+  void SetWindowState(Integer state);
+  // The outer rectangle on the desktop in pixels.
+  QRect WindowRect() const;
+  // Moves and sizes the outer rectangle (pixels).
+  void SetWindowRect(const QRect& outer);
+  // Raises the window above the others, shows it (restoring it when minimised) and asks for the
+  // input focus; false when the window system did not make it the active window.
+  bool BringToFront();
+
+  Boolean Visible() const;
+  void SetVisible(Boolean visible);
+  Boolean Enabled() const;
+  void SetEnabled(Boolean enabled);
+
+  // Pops `menu`'s items up at the mouse position; the chosen item's Click runs before this returns.
+  void PopupMenu(Menu& menu);
+
+  // Container
+  QWidget* ClientArea() const override;
+  Container* ParentContainer() const override { return nullptr; }
+  bool PreviewsKeys() const override { return keyPreview_; }
+  void PreviewKeyDown(Integer& keyCode, Integer& shift) override { OnKeyDown(keyCode, shift); }
+  void PreviewKeyUp(Integer& keyCode, Integer& shift) override { OnKeyUp(keyCode, shift); }
+  void PreviewKeyPress(Integer& keyAscii) override { OnKeyPress(keyAscii); }
+
+ protected:
+  virtual void OnLoad() {}
+  virtual void OnActivate() {}
+  virtual void OnGotFocus() {}
+  virtual void OnPaint() {}
+  virtual void OnResize() {}
+  virtual void OnQueryUnload(Integer& cancel, Integer& unloadMode) { (void)cancel; (void)unloadMode; }
+  virtual void OnUnload(Integer& cancel) { (void)cancel; }
+  virtual void OnKeyDown(Integer& keyCode, Integer& shift) { (void)keyCode; (void)shift; }
+  virtual void OnKeyUp(Integer& keyCode, Integer& shift) { (void)keyCode; (void)shift; }
+  virtual void OnKeyPress(Integer& keyAscii) { (void)keyAscii; }
+
+  bool IsTabScope() const override { return true; }
+
+ private:
+  class TopLevel;
+  friend class TopLevel;
+  friend class CommandButton;
+  void ApplyWindowFlags();
+  void ApplyFixedSize();
+  void SetClientPixelSize(int width, int height);
+  void ReportResize();
+  void Center();
+  QSize FrameExtra() const;
+  void HandleClose(bool& accept);
+  bool HandleKey(QEvent* event);
+  void RegisterButton(class CommandButton* button);
+  void UnregisterButton(class CommandButton* button);
+
+  QString name_;
+  TopLevel* window_;
+  Long handle_;
+  bool loaded_ = false;
+  bool shownOnce_ = false;
+  Integer borderStyle_ = kBorderSizable;
+  bool controlBox_ = true;
+  bool minButton_ = true;
+  bool maxButton_ = true;
+  bool showInTaskbar_ = true;
+  bool topmost_ = false;
+  bool keyPreview_ = false;
+  Integer startUpPosition_ = kStartManual;
+  Integer mousePointer_ = 0;
+  Long style_ = 0;
+  Long backColor_;
+  StdPicture icon_;
+  QSize reportedSize_;
+  Integer reportedState_ = -1;
+  std::vector<class CommandButton*> buttons_;
+  QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
+};
+
+// The forms loaded at the moment, in the order they were loaded.
+std::vector<Form*> LoadedForms();
+// The loaded form with that name, compared without regard to case; nullptr when none.
+Form* FindLoadedForm(const QString& name);
+
+}  // namespace forms

@@ -1,0 +1,85 @@
+#include "platform/forms/list_box.h"
+
+#include "platform/forms/errors.h"
+
+#include <QListWidget>
+
+namespace forms {
+namespace {
+
+QListWidget* ListWidget(QWidget* w) { return static_cast<QListWidget*>(w); }
+
+}  // namespace
+
+ListBox::ListBox(Container& parent, const QString& name, bool sorted)
+    : Control(parent, new QListWidget, name), sorted_(sorted) {
+  QListWidget* list = ListWidget(Widget());
+  list->setFocusPolicy(Qt::StrongFocus);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  SetClickOnMouseRelease(false);
+  QObject::connect(list, &QListWidget::currentRowChanged, this, [this] {
+    if (!silent_) Click();
+  });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] { DblClick(); });
+  // Mouse events of a list arrive at its viewport.
+  WatchAlso(list->viewport());
+}
+
+void ListBox::AddItem(const QString& item, Integer index) {
+  QListWidget* list = ListWidget(Widget());
+  if (index < -1 || index > list->count()) RaiseInvalidProcedureCall();
+  int row = index;
+  if (row == -1) {
+    row = list->count();
+    if (sorted_) {
+      row = 0;
+      while (row < list->count() && QString::compare(list->item(row)->text(), item, Qt::CaseInsensitive) <= 0) ++row;
+    }
+  }
+  silent_ = true;
+  list->insertItem(row, item);
+  silent_ = false;
+  newIndex_ = static_cast<Integer>(row);
+}
+
+void ListBox::RemoveItem(Integer index) {
+  QListWidget* list = ListWidget(Widget());
+  if (index < 0 || index >= list->count()) RaiseInvalidProcedureCall();
+  silent_ = true;
+  const bool wasSelected = list->currentRow() == index;
+  delete list->takeItem(index);
+  if (wasSelected) list->setCurrentRow(-1);
+  silent_ = false;
+}
+
+void ListBox::Clear() {
+  silent_ = true;
+  ListWidget(Widget())->clear();
+  silent_ = false;
+  newIndex_ = -1;
+}
+
+Integer ListBox::ListCount() const { return static_cast<Integer>(ListWidget(Widget())->count()); }
+
+QString ListBox::List(Integer index) const {
+  const QListWidgetItem* item = ListWidget(Widget())->item(index);
+  return item ? item->text() : QString();
+}
+
+void ListBox::SetList(Integer index, const QString& text) {
+  QListWidgetItem* item = ListWidget(Widget())->item(index);
+  if (!item) throw RuntimeError(381, "Invalid property array index");
+  item->setText(text);
+}
+
+Integer ListBox::ListIndex() const { return static_cast<Integer>(ListWidget(Widget())->currentRow()); }
+
+void ListBox::SetListIndex(Integer index) {
+  QListWidget* list = ListWidget(Widget());
+  if (index < -1 || index >= list->count()) RaiseInvalidPropertyValue();
+  list->setCurrentRow(index);
+}
+
+QString ListBox::Text() const { return List(ListIndex()); }
+
+}  // namespace forms
