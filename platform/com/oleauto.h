@@ -150,6 +150,10 @@ struct VARIANT {
         ULONGLONG* pullVal;
         INT* pintVal;
         UINT* puintVal;
+        struct {
+            void* pvRecord;
+            void* pRecInfo;
+        } record;  // records are not supported; the member gives the union its full width
     };
 };
 typedef VARIANT VARIANTARG;

@@ -1,0 +1,70 @@
+// Scratch folders and environment for the platform tests: every test that touches the registry
+// gets a registry file, config folder and runtime folder of its own.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform_test {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rovovez-core-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A fresh, empty registry for the lifetime of the object.
+class FreshRegistry {
+public:
+    FreshRegistry()
+        : file_(folder_.path() + "/registry.txt"),
+          registry_("ROVOVEZ_REGISTRY_FILE", file_),
+          config_("XDG_CONFIG_HOME", folder_.path() + "/config"),
+          runtime_("XDG_RUNTIME_DIR", folder_.path()) {}
+    const std::string& file() const { return file_; }
+    const std::string& folder() const { return folder_.path(); }
+
+private:
+    TempFolder folder_;
+    std::string file_;
+    ScopedEnv registry_;
+    ScopedEnv config_;
+    ScopedEnv runtime_;
+};
+
+}  // namespace platform_test
