@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/primitives/exported.h"
+#include "platform/primitives/kernels.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ IppStatus interleavePlanes(const Ipp8u* const pSrc[Channels], int srcStep, Ipp8u
   }
   if (const IppStatus status = checkRegion(pDst, dstStep, roi, Channels); status != ippStsNoErr) return status;
   if (srcStep < roi.width) return ippStsStepErr;
+  const auto& kernels = primitives::activeKernels();
+  const auto interleaveRow = Channels == 3 ? kernels.interleave3Row : kernels.interleave4Row;
   for (int y = 0; y < roi.height; ++y) {
     const std::ptrdiff_t rowOffset = static_cast<std::ptrdiff_t>(y) * srcStep;
-    Ipp8u* out = pDst + static_cast<std::ptrdiff_t>(y) * dstStep;
-    for (int x = 0; x < roi.width; ++x) {
-      for (int c = 0; c < Channels; ++c) out[c] = pSrc[c][rowOffset + x];
-      out += Channels;
-    }
+    const Ipp8u* row[Channels];
+    for (int c = 0; c < Channels; ++c) row[c] = pSrc[c] + rowOffset;
+    interleaveRow(row, pDst + static_cast<std::ptrdiff_t>(y) * dstStep, roi.width);
   }
   return ippStsNoErr;
 }

@@ -26,6 +26,9 @@ struct JpegKernels {
                       int width);
   void (*yccToRgbRow)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
                       int width);
+  // Interleaves the samples of three (four) planes into pixels of three (four) bytes.
+  void (*interleave3Row)(const std::uint8_t* const planes[3], std::uint8_t* dst, int width);
+  void (*interleave4Row)(const std::uint8_t* const planes[4], std::uint8_t* dst, int width);
 };
 
 // The kernels of one path, or null when this processor cannot run it.

@@ -67,6 +67,14 @@ void yccToRgbRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::u
   yccToPixelsRowVector<Avx2, false>(y, cb, cr, dst, width);
 }
 
+void interleave3RowAvx2(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
+  interleave3RowVector(planes, dst, width);
+}
+
+void interleave4RowAvx2(const std::uint8_t* const planes[4], std::uint8_t* dst, int width) {
+  interleave4RowVector(planes, dst, width);
+}
+
 void inverseDctAvx2(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                     std::ptrdiff_t dstStep) {
   inverseDctVector(coefficients, quant, dst, dstStep);
@@ -76,7 +84,8 @@ void inverseDctAvx2(const std::int16_t* coefficients, const std::uint16_t* quant
 
 extern const JpegKernels kAvx2Kernels;
 const JpegKernels kAvx2Kernels = {
-    inverseDctAvx2, upsampleH2V1RowAvx2, upsampleH2V2RowAvx2, yccToBgrRowAvx2, yccToRgbRowAvx2,
+    inverseDctAvx2,  upsampleH2V1RowAvx2, upsampleH2V2RowAvx2, yccToBgrRowAvx2,
+    yccToRgbRowAvx2, interleave3RowAvx2,  interleave4RowAvx2,
 };
 
 }  // namespace primitives

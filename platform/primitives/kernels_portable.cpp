@@ -75,6 +75,25 @@ void yccToRgbRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
   yccToPixels<0>(y, cb, cr, dst, firstPixel, width);
 }
 
+namespace {
+
+template <int Channels>
+void interleave(const std::uint8_t* const planes[Channels], std::uint8_t* dst, int firstPixel, int width) {
+  for (int x = firstPixel; x < width; ++x) {
+    for (int c = 0; c < Channels; ++c) dst[Channels * x + c] = planes[c][x];
+  }
+}
+
+}  // namespace
+
+void interleave3Row(const std::uint8_t* const planes[3], std::uint8_t* dst, int firstPixel, int width) {
+  interleave<3>(planes, dst, firstPixel, width);
+}
+
+void interleave4Row(const std::uint8_t* const planes[4], std::uint8_t* dst, int firstPixel, int width) {
+  interleave<4>(planes, dst, firstPixel, width);
+}
+
 }  // namespace primitives::portable
 
 namespace primitives {
@@ -91,6 +110,12 @@ const JpegKernels kPortableKernels = {
     },
     [](const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst, int width) {
       portable::yccToRgbRow(y, cb, cr, dst, 0, width);
+    },
+    [](const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
+      portable::interleave3Row(planes, dst, 0, width);
+    },
+    [](const std::uint8_t* const planes[4], std::uint8_t* dst, int width) {
+      portable::interleave4Row(planes, dst, 0, width);
     },
 };
 

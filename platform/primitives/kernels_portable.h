@@ -17,4 +17,8 @@ void yccToBgrRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8
 void yccToRgbRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
                  int firstPixel, int width);
 
+// `firstPixel` as above: pixels firstPixel to width - 1 of the row.
+void interleave3Row(const std::uint8_t* const planes[3], std::uint8_t* dst, int firstPixel, int width);
+void interleave4Row(const std::uint8_t* const planes[4], std::uint8_t* dst, int firstPixel, int width);
+
 }  // namespace primitives::portable

@@ -40,6 +40,8 @@ const JpegKernels kSse2Kernels = {
     upsampleH2V2RowVector<Sse2>,
     yccToPixelsRowVector<Sse2, true>,
     yccToPixelsRowVector<Sse2, false>,
+    interleave3RowVector,
+    interleave4RowVector,
 };
 
 }  // namespace primitives

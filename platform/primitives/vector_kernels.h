@@ -91,6 +91,41 @@ inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, _
   storeFourPixels(dst + 12, _mm_unpackhi_epi16(firstSecond, thirdZero));
 }
 
+inline __m128i loadSixteen(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
+  int x = 0;
+  // The stores spill 2 bytes: keep at least one pixel of the row after each group.
+  for (; x + 16 < width; x += 16) {
+    const __m128i first = loadSixteen(planes[0] + x);
+    const __m128i second = loadSixteen(planes[1] + x);
+    const __m128i third = loadSixteen(planes[2] + x);
+    storeEightPixels(dst + 3 * x, first, second, third);
+    storeEightPixels(dst + 3 * x + 24, _mm_srli_si128(first, 8), _mm_srli_si128(second, 8), _mm_srli_si128(third, 8));
+  }
+  portable::interleave3Row(planes, dst, x, width);
+}
+
+inline void interleave4RowVector(const std::uint8_t* const planes[4], std::uint8_t* dst, int width) {
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i first = loadSixteen(planes[0] + x);
+    const __m128i second = loadSixteen(planes[1] + x);
+    const __m128i third = loadSixteen(planes[2] + x);
+    const __m128i fourth = loadSixteen(planes[3] + x);
+    const __m128i pairsLow = _mm_unpacklo_epi8(first, second);
+    const __m128i pairsHigh = _mm_unpackhi_epi8(first, second);
+    const __m128i otherLow = _mm_unpacklo_epi8(third, fourth);
+    const __m128i otherHigh = _mm_unpackhi_epi8(third, fourth);
+    auto* out = reinterpret_cast<__m128i*>(dst + 4 * x);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(pairsLow, otherLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(pairsLow, otherLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(pairsHigh, otherHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(pairsHigh, otherHigh));
+  }
+  portable::interleave4Row(planes, dst, x, width);
+}
+
 template <class V, bool Bgr>
 void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst,
                           int width) {

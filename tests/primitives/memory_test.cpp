@@ -47,21 +47,23 @@ TEST(SignalCopies, ZeroAndCopyExactlyTheLength) {
   EXPECT_EQ(ippsCopy_8u(source.data(), data.data(), -1), ippStsSizeErr);
 }
 
-// Planes of 5 x 3 samples in rows of 8; each plane's samples differ.
+// Planes of 37 x 3 samples (wide enough for the vector paths) in rows of 40; each plane's
+// samples differ.
 struct Planes {
-  static constexpr int kStep = 8;
+  static constexpr int kWidth = 37;
+  static constexpr int kStep = 40;
   std::vector<std::vector<Ipp8u>> planes;
   explicit Planes(int count) : planes(count, std::vector<Ipp8u>(kStep * 3)) {
-    for (int c = 0; c < count; ++c) std::iota(planes[c].begin(), planes[c].end(), static_cast<Ipp8u>(c * 64));
+    for (int c = 0; c < count; ++c) std::iota(planes[c].begin(), planes[c].end(), static_cast<Ipp8u>(c * 53));
   }
   const Ipp8u* at(int c) const { return planes[c].data(); }
 };
 
 TEST(ImageCopies, InterleavePlanesInTheOrderGivenAndLeaveTheRestOfTheStep) {
-  const IppiSize roi{5, 3};
+  const IppiSize roi{Planes::kWidth, 3};
   const Planes source(4);
   for (int channels : {1, 3, 4}) {
-    const int dstStep = 5 * channels + 3;
+    const int dstStep = Planes::kWidth * channels + 3;
     std::vector<Ipp8u> dst(dstStep * 3, 0xEE);
     // Reversed order for three planes (RGB into BGR), natural order otherwise.
     const Ipp8u* const reversed[3] = {source.at(2), source.at(1), source.at(0)};
@@ -72,14 +74,14 @@ TEST(ImageCopies, InterleavePlanesInTheOrderGivenAndLeaveTheRestOfTheStep) {
     if (channels == 4) status = ippiCopy_8u_P4C4R(four, Planes::kStep, dst.data(), dstStep, roi);
     ASSERT_EQ(status, ippStsNoErr) << channels;
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 5; ++x) {
+      for (int x = 0; x < Planes::kWidth; ++x) {
         for (int c = 0; c < channels; ++c) {
           const int plane = channels == 3 ? 2 - c : c;
           EXPECT_EQ(dst[y * dstStep + x * channels + c], source.at(plane)[y * Planes::kStep + x])
               << channels << " channels at " << x << "," << y << " channel " << c;
         }
       }
-      for (int spare = 5 * channels; spare < dstStep; ++spare) EXPECT_EQ(dst[y * dstStep + spare], 0xEE);
+      for (int spare = Planes::kWidth * channels; spare < dstStep; ++spare) EXPECT_EQ(dst[y * dstStep + spare], 0xEE);
     }
   }
 }
@@ -88,9 +90,9 @@ TEST(ImageCopies, RefuseBadArguments) {
   const Planes source(3);
   std::vector<Ipp8u> dst(64);
   const Ipp8u* const withNull[3] = {source.at(0), nullptr, source.at(2)};
-  EXPECT_EQ(ippiCopy_8u_P3C3R(withNull, 8, dst.data(), 24, {5, 1}), ippStsNullPtrErr);
-  EXPECT_EQ(ippiCopy_8u_C1R(source.at(0), 8, dst.data(), 8, {0, 1}), ippStsSizeErr);
-  EXPECT_EQ(ippiCopy_8u_C1R(source.at(0), 8, dst.data(), 4, {5, 1}), ippStsStepErr);
+  EXPECT_EQ(ippiCopy_8u_P3C3R(withNull, Planes::kStep, dst.data(), 24, {5, 1}), ippStsNullPtrErr);
+  EXPECT_EQ(ippiCopy_8u_C1R(source.at(0), Planes::kStep, dst.data(), 8, {0, 1}), ippStsSizeErr);
+  EXPECT_EQ(ippiCopy_8u_C1R(source.at(0), Planes::kStep, dst.data(), 4, {5, 1}), ippStsStepErr);
 }
 
 }  // namespace

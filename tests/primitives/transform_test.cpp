@@ -327,4 +327,25 @@ TEST(ColourConversion, EveryPathGivesTheSamePixels) {
   }
 }
 
+TEST(PlaneInterleaving, EveryPathGivesTheSamePixels) {
+  std::mt19937 random(9);
+  for (const Path& path : vectorPaths()) {
+    for (int width = 1; width <= 70; ++width) {
+      std::vector<std::vector<std::uint8_t>> planes(4, std::vector<std::uint8_t>(width));
+      for (auto& plane : planes) {
+        for (auto& sample : plane) sample = static_cast<std::uint8_t>(random());
+      }
+      const std::uint8_t* const rows[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+      for (int channels : {3, 4}) {
+        std::vector<std::uint8_t> expected(width * channels + 2, 0xEE);
+        std::vector<std::uint8_t> actual(width * channels + 2, 0xEE);
+        const auto kernel = channels == 3 ? &JpegKernels::interleave3Row : &JpegKernels::interleave4Row;
+        (portable().*kernel)(rows, expected.data(), width);
+        (path.kernels->*kernel)(rows, actual.data(), width);
+        ASSERT_EQ(actual, expected) << path.name << " " << channels << " channels, width " << width;
+      }
+    }
+  }
+}
+
 }  // namespace
