@@ -2,8 +2,15 @@
 
 #include <cstring>
 
+#include <cstdlib>
+
+const char* BuildProgramFolder() { return ROVOVEZ_BUILD_PROGRAM_FOLDER; }
+
 const IppJpegStub& Primitives() {
-  static const IppJpegStub stub;
+  static const IppJpegStub stub = [] {
+    ::setenv("ROVOVEZ_BIN_DIR", BuildProgramFolder(), 1);
+    return IppJpegStub();
+  }();
   return stub;
 }
 

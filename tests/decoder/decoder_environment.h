@@ -12,6 +12,9 @@
 #include "multiplexer/jpeg/jpeg_decoder.h"
 #include "multiplexer/jpeg/jpeg_picture.h"
 
+// The build's program folder, which holds the primitives.
+const char* BuildProgramFolder();
+
 // The primitives of the build's program folder; the tests that use it assert Stage() == 0.
 const IppJpegStub& Primitives();
 

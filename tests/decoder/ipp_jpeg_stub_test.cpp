@@ -10,6 +10,7 @@
 #include <string>
 
 #include "multiplexer/jpeg/ipp_jpeg_stub.h"
+#include "tests/decoder/decoder_environment.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ struct Layout {
 
 // The program folder of a test: each library copied from the build's folder, replaced by a file
 // that is no library at all (so that no other copy can stand in for it), or, for ippcore,
-// replaced by a build that lacks ippFree. Pointing ROVOVEZ_BIN_DIR there makes the loader use it.
+// replaced by a build that lacks ippFree. Pointing ROVOVEZ_BIN_DIR there makes the loader use it
+// until the folder goes.
 class ProgramFolder {
  public:
   explicit ProgramFolder(const Layout& layout)
-      : buildFolder(std::getenv("ROVOVEZ_BIN_DIR")),
+      : buildFolder(BuildProgramFolder()),
         folder(fs::temp_directory_path() / ("rovovez-stub-" + std::to_string(::getpid()) + "-" + layout.name)) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -67,7 +69,6 @@ class ProgramFolder {
 class StubStage : public testing::TestWithParam<Layout> {};
 
 TEST_P(StubStage, IsTheLastStepThatFailed) {
-  ASSERT_NE(std::getenv("ROVOVEZ_BIN_DIR"), nullptr);
   const ProgramFolder folder(GetParam());
   const IppJpegStub stub;
   EXPECT_EQ(stub.Stage(), GetParam().stage);
