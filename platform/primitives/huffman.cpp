@@ -43,61 +43,101 @@ int extend(int bits, int s) { return bits < (1 << (s - 1)) ? bits - (1 << s) + 1
 int fastRun(std::int32_t entry) { return (entry >> 4) & 15; }
 int fastValue(std::int32_t entry) { return entry >> 16; }
 
-// Reads the entropy-coded bytes of one call into the state's bit buffer, removing the stuffed
-// zero after each 0xFF and stopping at a marker or at the end of the data.
-class BitReader {
- public:
-  BitReader(const Ipp8u* source, int size, int* position, int* marker, IppiDecodeHuffmanState* state)
-      : source_(source),
-        size_(size),
-        position_(position),
-        marker_(marker),
-        state_(state),
-        pos_(*position),
-        bits_(state->bits),
-        count_(state->count) {}
+// The bits taken from the data and not used yet, left-aligned; the bits below `count` are zero.
+struct BitBuffer {
+  std::uint64_t bits;
+  int count;
+};
 
-  // Makes at least 57 bits available. After a marker the data is over and zero bits follow (the
-  // encoder's padding); at the end of the data without a marker they are counted, so that the
-  // call can tell when it used bits that do not exist.
-  void fill() {
-    while (count_ <= 56) {
+// The entropy-coded bytes of one call: removes the stuffed zero after each 0xFF and stops at a
+// marker or at the end of the data.
+class ByteSource {
+ public:
+  ByteSource(const Ipp8u* data, int size, int* position, int* marker)
+      : data_(data), size_(size), position_(position), marker_(marker), pos_(*position) {}
+
+  // Returns the buffer with at least 57 bits. After a marker the data is over and zero bits
+  // follow (the encoder's padding); at the end of the data without a marker they are counted as
+  // missing, so that the call can tell when it used bits that do not exist. The buffer goes in
+  // and out by value so that the decoding loops keep it in registers.
+  BitBuffer refill(BitBuffer buffer) {
+    while (buffer.count <= 56) {
       if (*marker_ != 0) {
-        count_ = 64;
-        return;
+        buffer.count = 64;
+        break;
       }
-      if (pos_ + 8 <= size_ && takeEightFreeBytes()) continue;
+      if (pos_ + 8 <= size_ && takeEightFreeBytes(buffer)) continue;
       if (pos_ >= size_) {
-        missingBits_ += 64 - count_;
-        count_ = 64;
-        return;
+        missingBits_ += 64 - buffer.count;
+        buffer.count = 64;
+        break;
       }
-      const Ipp8u byte = source_[pos_];
+      const Ipp8u byte = data_[pos_];
       if (byte != 0xFF) {
-        append(byte);
+        append(buffer, byte);
         ++pos_;
       } else if (pos_ + 1 >= size_) {
         // A 0xFF as the last byte: its marker code is not in the data.
         *marker_ = 0xFF;
         pos_ = size_;
-      } else if (source_[pos_ + 1] == 0x00) {
-        append(0xFF);
+      } else if (data_[pos_ + 1] == 0x00) {
+        append(buffer, 0xFF);
         pos_ += 2;
       } else {
-        *marker_ = source_[pos_ + 1];
+        *marker_ = data_[pos_ + 1];
         pos_ += 2;
       }
     }
+    return buffer;
   }
+
+  int missingBits() const { return missingBits_; }
+  void storePosition() const { *position_ = pos_; }
+
+ private:
+  static void append(BitBuffer& buffer, Ipp8u byte) {
+    buffer.bits |= static_cast<std::uint64_t>(byte) << (56 - buffer.count);
+    buffer.count += 8;
+  }
+
+  // The common case: as many whole bytes as fit, when none of the next eight is 0xFF.
+  bool takeEightFreeBytes(BitBuffer& buffer) {
+    std::uint64_t word;
+    std::memcpy(&word, data_ + pos_, sizeof word);
+    const std::uint64_t inverted = ~word;
+    // A byte of `inverted` is zero exactly where `word` holds 0xFF.
+    if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0) return false;
+    const int byteCount = (64 - buffer.count) >> 3;
+    std::uint64_t bigEndian = __builtin_bswap64(word);
+    if (byteCount < 8) bigEndian &= ~0ULL << (64 - 8 * byteCount);
+    buffer.bits |= bigEndian >> buffer.count;
+    buffer.count += 8 * byteCount;
+    pos_ += byteCount;
+    return true;
+  }
+
+  const Ipp8u* data_;
+  int size_;
+  int* position_;
+  int* marker_;
+  int pos_;
+  int missingBits_ = 0;
+};
+
+// Decodes codes and values from the state's bit buffer, refilled from a ByteSource.
+class BitReader {
+ public:
+  BitReader(ByteSource& source, IppiDecodeHuffmanState* state)
+      : source_(source), state_(state), buffer_{state->bits, state->count} {}
 
   void ensure(int bitCount) {
-    if (count_ < bitCount) fill();
+    if (buffer_.count < bitCount) buffer_ = source_.refill(buffer_);
   }
 
-  unsigned peek(int n) const { return static_cast<unsigned>(bits_ >> (64 - n)); }
+  unsigned peek(int n) const { return static_cast<unsigned>(buffer_.bits >> (64 - n)); }
   void skip(int n) {
-    bits_ <<= n;
-    count_ -= n;
+    buffer_.bits <<= n;
+    buffer_.count -= n;
   }
   // n from 1 to 16; the caller has ensured the bits.
   int take(int n) {
@@ -135,45 +175,19 @@ class BitReader {
   // Writes the position and the bit buffer back; fails when the call needed bits beyond the end
   // of data that had no marker.
   IppStatus finish(IppStatus status) {
-    *position_ = pos_;
-    const bool overran = count_ < missingBits_;
-    state_->bits = overran ? 0 : bits_;
-    state_->count = overran ? 0 : count_ - missingBits_;
+    source_.storePosition();
+    const int missing = source_.missingBits();
+    const bool overran = buffer_.count < missing;
+    state_->bits = overran ? 0 : buffer_.bits;
+    state_->count = overran ? 0 : buffer_.count - missing;
     if (status != ippStsNoErr) return status;
     return overran ? ippStsJPEGOutOfBufErr : ippStsNoErr;
   }
 
  private:
-  void append(Ipp8u byte) {
-    bits_ |= static_cast<std::uint64_t>(byte) << (56 - count_);
-    count_ += 8;
-  }
-
-  // The common case: as many whole bytes as fit, when none of the next eight is 0xFF.
-  bool takeEightFreeBytes() {
-    std::uint64_t word;
-    std::memcpy(&word, source_ + pos_, sizeof word);
-    const std::uint64_t inverted = ~word;
-    // A byte of `inverted` is zero exactly where `word` holds 0xFF.
-    if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0) return false;
-    const int byteCount = (64 - count_) >> 3;
-    std::uint64_t bigEndian = __builtin_bswap64(word);
-    if (byteCount < 8) bigEndian &= ~0ULL << (64 - 8 * byteCount);
-    bits_ |= bigEndian >> count_;
-    count_ += 8 * byteCount;
-    pos_ += byteCount;
-    return true;
-  }
-
-  const Ipp8u* source_;
-  int size_;
-  int* position_;
-  int* marker_;
+  ByteSource& source_;
   IppiDecodeHuffmanState* state_;
-  int pos_;
-  std::uint64_t bits_;
-  int count_;
-  int missingBits_ = 0;
+  BitBuffer buffer_;
 };
 
 constexpr int kMaxDcCategory = 15;
@@ -451,7 +465,8 @@ IppStatus ippiDecodeHuffman8x8_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes
     return status;
   }
   if (pLastDC == nullptr || pDcTable == nullptr || pAcTable == nullptr) return ippStsNullPtrErr;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
+  BitReader reader(source, pDecHuffState);
   return reader.finish(decodeSequentialBlock(reader, pDst, pLastDC, *pDcTable, *pAcTable));
 }
 
@@ -465,7 +480,8 @@ IppStatus ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrc
   }
   if (pLastDC == nullptr || pDcTable == nullptr) return ippStsNullPtrErr;
   if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
+  BitReader reader(source, pDecHuffState);
   IppStatus status = ippStsNoErr;
   const int difference = decodeDcDifference(reader, *pDcTable, status);
   if (status == ippStsNoErr) {
@@ -483,7 +499,8 @@ IppStatus ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSr
     return status;
   }
   if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pDecHuffState);
+  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
+  BitReader reader(source, pDecHuffState);
   reader.ensure(1);
   if (reader.takeBit() != 0) pDst[0] = static_cast<Ipp16s>(pDst[0] | (1 << Al));
   return reader.finish(ippStsNoErr);
@@ -503,7 +520,8 @@ IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ip
   }
   if (pAcTable == nullptr) return ippStsNullPtrErr;
   if (const IppStatus status = checkBand(ss, se, al); status != ippStsNoErr) return status;
-  BitReader reader(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker, pState);
+  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
+  BitReader reader(source, pState);
   return reader.finish(decodeBand(reader, *pState, pDst, ss, se, al, *pAcTable));
 }
 
