@@ -1,0 +1,375 @@
+// The simple controls on a form: placement in twips, VB semantics of their properties and events.
+#include "platform/forms/check_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/control_array.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/image.h"
+#include "platform/forms/label.h"
+#include "platform/forms/menu.h"
+#include "platform/forms/option_button.h"
+#include "platform/forms/scrollbar.h"
+#include "platform/forms/tabbed_dialog.h"
+#include "platform/forms/textbox.h"
+#include "platform/forms/timer.h"
+#include "platform/forms/twips.h"
+#include "tests/forms/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+namespace forms {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+class ControlsTest : public test::FormTest {
+ protected:
+  Form form{QStringLiteral("Host")};
+};
+
+TEST_F(ControlsTest, PlacesControlsInTwipsAndReadsBackThePixelGrid) {
+  Label label(form, QStringLiteral("Label1"));
+  const Single tpx = TwipsPerPixelX();
+  const Single tpy = TwipsPerPixelY();
+  label.Move(10 * tpx, 20 * tpy, 100 * tpx, 30 * tpy);
+  EXPECT_EQ(label.Widget()->geometry(), QRect(10, 20, 100, 30));
+  EXPECT_FLOAT_EQ(label.Width(), 100 * tpx);
+  // A size between two pixels lands on the nearer one and reads back as that pixel's twips.
+  label.SetWidth(50.4f * tpx);
+  EXPECT_EQ(label.Widget()->width(), 50);
+  EXPECT_FLOAT_EQ(label.Width(), 50 * tpx);
+  EXPECT_EQ(ErrorOf([&] { label.SetHeight(-1); }), kInvalidPropertyValue);
+}
+
+TEST_F(ControlsTest, ControlsInAFrameArePlacedFromTheFrame) {
+  Frame frame(form, QStringLiteral("Frame1"));
+  frame.Move(100 * TwipsPerPixelX(), 50 * TwipsPerPixelY(), 200 * TwipsPerPixelX(), 100 * TwipsPerPixelY());
+  TextBox text(frame, QStringLiteral("Text1"));
+  text.Move(5 * TwipsPerPixelX(), 6 * TwipsPerPixelY());
+  EXPECT_EQ(text.Widget()->mapTo(form.Window(), QPoint(0, 0)), QPoint(105, 56));
+  frame.SetEnabled(False);
+  EXPECT_FALSE(text.Widget()->isEnabled());
+  EXPECT_EQ(text.Enabled(), True);  // its own setting is kept
+}
+
+TEST_F(ControlsTest, WritingTextRaisesChangeOncePerDifferentText) {
+  TextBox text(form, QStringLiteral("Text1"));
+  int changes = 0;
+  text.Change = [&] { ++changes; };
+  text.SetText(QStringLiteral("abc"));
+  text.SetText(QStringLiteral("abc"));
+  EXPECT_EQ(changes, 1);
+  // A Change handler that writes the text again runs nested, as a guard in the handler expects.
+  std::string trace;
+  text.Change = [&] {
+    trace += text.Text().toStdString() + ";";
+    if (text.Text() == QLatin1String("x")) text.SetText(QStringLiteral("y"));
+  };
+  text.SetText(QStringLiteral("x"));
+  EXPECT_EQ(trace, "x;y;");
+}
+
+TEST_F(ControlsTest, TextBoxCaretSelectionAndMargins) {
+  TextBox text(form, QStringLiteral("Text1"));
+  text.SetText(QStringLiteral("hello"));
+  text.SetSelStart(2);
+  text.SetSelLength(2);
+  EXPECT_EQ(text.SelText(), QStringLiteral("ll"));
+  text.SetSelText(QStringLiteral("LL"));
+  EXPECT_EQ(text.Text(), QStringLiteral("heLLo"));
+  text.SetSelStart(99);
+  EXPECT_EQ(text.SelStart(), 5);
+  text.SetMargins(0, 17);
+  EXPECT_EQ(text.RightMargin(), 17);
+  text.SetPasswordChar(QStringLiteral("*"));
+  EXPECT_EQ(static_cast<QLineEdit*>(text.Widget())->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(ErrorOf([&] { text.SetAlignment(3); }), kInvalidPropertyValue);
+}
+
+TEST_F(ControlsTest, KeyPressCanCancelOrReplaceTheTypedCharacter) {
+  TextBox text(form, QStringLiteral("Text1"));
+  test::ShowActive(form);
+  text.SetFocus();
+  ASSERT_TRUE(text.HasFocus());
+  std::string keys;
+  text.KeyDown = [&](Integer& code, Integer&) { keys += "down" + std::to_string(code) + ";"; };
+  text.KeyPress = [&](Integer& ascii) {
+    keys += "press" + std::to_string(ascii) + ";";
+    if (ascii == 'x') ascii = 0;
+    if (ascii == 'a') ascii = '7';
+  };
+  QTest::keyClicks(text.Widget(), QStringLiteral("xab"));
+  EXPECT_EQ(text.Text(), QStringLiteral("7b"));
+  EXPECT_EQ(keys, "down88;press120;down65;press97;down66;press98;");
+}
+
+TEST_F(ControlsTest, FormKeyPreviewSeesKeysFirstAndCanSwallowThem) {
+  class PreviewForm : public Form {
+   public:
+    PreviewForm() : Form(QStringLiteral("Preview")) { SetKeyPreview(True); }
+    std::string trace;
+
+   protected:
+    void OnKeyDown(Integer& code, Integer& shift) override {
+      trace += "form" + std::to_string(code) + "/" + std::to_string(shift) + ";";
+      if (code == 27) code = 0;
+    }
+  } preview;
+  TextBox text(preview, QStringLiteral("Text1"));
+  text.KeyDown = [&](Integer& code, Integer&) { preview.trace += "text" + std::to_string(code) + ";"; };
+  test::ShowActive(preview);
+  text.SetFocus();
+  QTest::keyClick(text.Widget(), Qt::Key_Up, Qt::ShiftModifier);
+  QTest::keyClick(text.Widget(), Qt::Key_Plus, Qt::KeypadModifier);
+  QTest::keyClick(text.Widget(), Qt::Key_Escape);
+  EXPECT_EQ(preview.trace, "form38/1;text38;form107/0;text107;form27/0;");
+}
+
+TEST_F(ControlsTest, LabelAlignmentOutsideItsRangeIsRefused) {
+  Label label(form, QStringLiteral("Link"));
+  label.SetAlignment(2);
+  EXPECT_EQ(ErrorOf([&] { label.SetAlignment(3); }), kInvalidPropertyValue);
+  EXPECT_EQ(ErrorOf([&] { label.SetAlignment(-1); }), kInvalidPropertyValue);
+  EXPECT_EQ(label.Alignment(), 2);
+}
+
+TEST_F(ControlsTest, AutoSizedLabelFitsItsCaption) {
+  Label label(form, QStringLiteral("Link"));
+  label.Move(0, 0, 3000, 375);
+  label.SetAutoSize(True);
+  label.SetCaption(QStringLiteral("A long caption for the label"));
+  const Single longWidth = label.Width();
+  label.SetCaption(QStringLiteral("Short"));
+  EXPECT_LT(label.Width(), longWidth);
+  EXPECT_EQ(label.Widget()->size(), label.Widget()->sizeHint());
+}
+
+TEST_F(ControlsTest, ClickingALabelRaisesMouseEventsAndClickInTwips) {
+  Label label(form, QStringLiteral("Label1"));
+  label.Move(0, 0, 100 * TwipsPerPixelX(), 20 * TwipsPerPixelY());
+  test::ShowActive(form);
+  std::string trace;
+  label.MouseDown = [&](Integer& button, Integer&, Single& x, Single& y) {
+    trace += "down" + std::to_string(button) + "@" + std::to_string(static_cast<int>(x / TwipsPerPixelX())) + "," +
+             std::to_string(static_cast<int>(y / TwipsPerPixelY())) + ";";
+  };
+  label.MouseUp = [&](Integer&, Integer&, Single&, Single&) { trace += "up;"; };
+  label.Click = [&] { trace += "click;"; };
+  QTest::mouseClick(label.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(7, 9));
+  EXPECT_EQ(trace, "down1@7,9;up;click;");
+}
+
+TEST_F(ControlsTest, ScrollBarValueRangeAndChange) {
+  VScrollBar scroll(form, QStringLiteral("Scroll"));
+  scroll.SetMin(-20);
+  scroll.SetMax(20);
+  scroll.SetValue(0);
+  int changes = 0;
+  scroll.Change = [&] { ++changes; };
+  scroll.SetValue(5);
+  scroll.SetValue(5);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(ErrorOf([&] { scroll.SetValue(21); }), kInvalidPropertyValue);
+  EXPECT_EQ(scroll.Value(), 5);
+  // The lower arrow steps the value up by SmallChange.
+  auto* bar = static_cast<QAbstractSlider*>(scroll.Widget());
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(scroll.Value(), 6);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ControlsTest, CheckBoxValueRaisesClickWhenItChanges) {
+  for (Integer style : {kStandardStyle, kGraphicalStyle}) {
+    CheckBox box(form, QStringLiteral("Check1"), style);
+    std::vector<Integer> clicks;
+    box.Click = [&] { clicks.push_back(box.Value()); };
+    box.SetValue(1);
+    box.SetValue(1);
+    box.SetValue(2);
+    EXPECT_EQ(clicks, (std::vector<Integer>{1, 2})) << "style " << style;
+    // The user's click turns a greyed box into a checked one, and a checked one into an empty one.
+    static_cast<QAbstractButton*>(box.Widget())->click();
+    static_cast<QAbstractButton*>(box.Widget())->click();
+    EXPECT_EQ(clicks, (std::vector<Integer>{1, 2, 1, 0})) << "style " << style;
+    EXPECT_EQ(ErrorOf([&] { box.SetValue(3); }), kInvalidPropertyValue);
+  }
+}
+
+TEST_F(ControlsTest, OptionButtonsInOneContainerExcludeEachOther) {
+  Frame group(form, QStringLiteral("HSpanFrame"));
+  OptionButton left(group, QStringLiteral("LeftMon"));
+  OptionButton right(group, QStringLiteral("RightMon"));
+  OptionButton elsewhere(form, QStringLiteral("Other"));
+  std::string trace;
+  left.Click = [&] { trace += "left;"; };
+  right.Click = [&] { trace += "right;"; };
+  elsewhere.SetValue(True);
+  left.SetValue(True);
+  right.SetValue(True);
+  EXPECT_EQ(trace, "left;right;");
+  EXPECT_EQ(left.Value(), False);
+  EXPECT_EQ(elsewhere.Value(), True);
+  right.SetValue(False);
+  EXPECT_EQ(right.Value(), False);
+}
+
+TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
+  TextBox text(form, QStringLiteral("Text1"));
+  CommandButton ok(form, QStringLiteral("OK"));
+  CommandButton cancel(form, QStringLiteral("Cancel"));
+  CommandButton other(form, QStringLiteral("Other"));
+  ok.SetDefault(True);
+  cancel.SetCancel(True);
+  std::string trace;
+  ok.Click = [&] { trace += "ok;"; };
+  cancel.Click = [&] { trace += "cancel;"; };
+  other.Click = [&] { trace += "other;"; };
+  test::ShowActive(form);
+  text.SetFocus();
+  QTest::keyClick(text.Widget(), Qt::Key_Return);
+  QTest::keyClick(text.Widget(), Qt::Key_Escape);
+  other.SetFocus();
+  QTest::keyClick(other.Widget(), Qt::Key_Return);
+  other.SetValue(True);
+  EXPECT_EQ(trace, "ok;cancel;other;other;");
+}
+
+TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
+  TextBox a(form, QStringLiteral("A"));
+  TextBox b(form, QStringLiteral("B"));
+  TextBox c(form, QStringLiteral("C"));
+  c.SetTabIndex(0);
+  a.SetTabIndex(1);
+  b.SetTabIndex(2);
+  test::ShowActive(form);
+  c.SetFocus();
+  QTest::keyClick(c.Widget(), Qt::Key_Tab);
+  EXPECT_TRUE(a.HasFocus());
+  QTest::keyClick(a.Widget(), Qt::Key_Tab);
+  EXPECT_TRUE(b.HasFocus());
+}
+
+TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
+  Timer timer(form, QStringLiteral("CycleTimer"));
+  int ticks = 0;
+  timer.Tick = [&] { ++ticks; };
+  timer.SetInterval(0);
+  QTest::qWait(30);
+  EXPECT_EQ(ticks, 0);  // interval 0: no ticks
+  timer.SetInterval(10);
+  QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 2000);
+  timer.SetEnabled(False);
+  const int stopped = ticks;
+  QTest::qWait(40);
+  EXPECT_EQ(ticks, stopped);
+  EXPECT_EQ(ErrorOf([&] { timer.SetInterval(-1); }), kInvalidPropertyValue);
+}
+
+TEST_F(ControlsTest, ControlArrayElementsStartFromTheDesignValues) {
+  ControlArray<Label> boxes([this] {
+    auto label = std::make_unique<Label>(form, QStringLiteral("CurrentFeedBox"));
+    label->Move(0, 0, 1500, 255);
+    label->SetCaption(QStringLiteral("design"));
+    return label;
+  });
+  std::string trace;
+  boxes.Wire = [&](Label& label, Integer index) {
+    label.Click = [&trace, index] { trace += "click" + std::to_string(index) + ";"; };
+  };
+  boxes.LoadDesign(1).SetCaption(QStringLiteral("changed at run time"));
+  Label& second = boxes.Load(2);
+  EXPECT_EQ(second.Caption(), QStringLiteral("design"));
+  EXPECT_EQ(second.Visible(), False);
+  EXPECT_EQ(boxes(1).Visible(), True);
+  EXPECT_EQ(second.Index(), 2);
+  EXPECT_FLOAT_EQ(second.Height(), boxes(1).Height());
+  EXPECT_EQ(boxes.LBound(), 1);
+  EXPECT_EQ(boxes.UBound(), 2);
+  second.Click();
+  EXPECT_EQ(trace, "click2;");
+  EXPECT_EQ(ErrorOf([&] { boxes.Load(2); }), 360);
+  EXPECT_EQ(ErrorOf([&] { boxes(3); }), 340);
+  boxes.Unload(2);
+  EXPECT_FALSE(boxes.Exists(2));
+}
+
+TEST_F(ControlsTest, TabbedDialogRaisesClickWithThePreviousPage) {
+  TabbedDialog tabs(form, QStringLiteral("Tabs"), 2);
+  tabs.SetTabCaption(0, QStringLiteral("General"));
+  tabs.SetTabCaption(1, QStringLiteral("Camera Feeds"));
+  std::vector<Integer> previous;
+  tabs.Click = [&](Integer& page) { previous.push_back(page); };
+  tabs.SetTab(1);
+  tabs.SetTab(1);
+  tabs.SetTab(0);
+  EXPECT_EQ(previous, (std::vector<Integer>{0, 1}));
+  EXPECT_EQ(tabs.Tab(), 0);
+  EXPECT_EQ(tabs.TabCaption(1), QStringLiteral("Camera Feeds"));
+  EXPECT_EQ(ErrorOf([&] { tabs.SetTab(2); }), kInvalidPropertyValue);
+  EXPECT_EQ(ErrorOf([&] { tabs.TabCaption(-1); }), kInvalidPropertyValue);
+}
+
+TEST_F(ControlsTest, ImageTakesThePictureSizeUnlessStretched) {
+  Image image(form, QStringLiteral("StatusLED"));
+  image.Move(0, 0, 225, 240);
+  QPixmap lamp(15, 16);
+  lamp.fill(Qt::gray);
+  image.SetPicture(StdPicture::FromBitmap(lamp));
+  EXPECT_EQ(image.Widget()->size(), QSize(15, 16));
+  image.SetStretch(True);
+  image.Move(0, 0, 40 * TwipsPerPixelX(), 40 * TwipsPerPixelY());
+  EXPECT_EQ(image.Widget()->size(), QSize(40, 40));
+}
+
+TEST_F(ControlsTest, PopupMenuRunsTheChosenItemBeforeItReturns) {
+  Menu root(form, QStringLiteral("RootMenu"));
+  root.SetVisible(False);
+  Menu settings(root, QStringLiteral("MenuSettings"));
+  settings.SetCaption(QStringLiteral("Settings"));
+  Menu separator(root, QStringLiteral("MenuSep1"));
+  separator.SetCaption(QStringLiteral("-"));
+  ControlArray<Menu> feeds([&] {
+    auto item = std::make_unique<Menu>(root, QStringLiteral("MenuFeed"));
+    item->SetCaption(QStringLiteral("Feed"));
+    return item;
+  });
+  feeds.LoadDesign(0).SetVisible(False);
+  std::string chosen;
+  feeds.Wire = [&](Menu& item, Integer index) {
+    item.Click = [&chosen, index] { chosen += "feed" + std::to_string(index); };
+  };
+  for (Integer i = 1; i <= 2; ++i) {
+    feeds.Load(i).SetCaption(QStringLiteral("Camera %1").arg(i));
+    feeds(i).SetVisible(True);
+  }
+  test::ShowActive(form);
+  QStringList shown;
+  QTimer::singleShot(50, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* a : popup->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    popup->actions().last()->trigger();
+    popup->close();
+  });
+  form.PopupMenu(root);
+  EXPECT_EQ(chosen, "feed2");
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("Camera 1"),
+                                QStringLiteral("Camera 2")}));
+}
+
+}  // namespace
+}  // namespace forms

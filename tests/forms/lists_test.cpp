@@ -1,0 +1,121 @@
+// List and combo boxes: ListIndex raises Click, typing into a combo's edit field chooses no item.
+#include "platform/forms/combo_box.h"
+#include "platform/forms/list_box.h"
+#include "tests/forms/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace forms {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.Number();
+  }
+  return 0;
+}
+
+class ListsTest : public test::FormTest {
+ protected:
+  Form form{QStringLiteral("Host")};
+};
+
+TEST_F(ListsTest, ListIndexRaisesClickClearAndRemoveDoNot) {
+  ListBox list(form, QStringLiteral("FeedBox"));
+  std::vector<Integer> clicks;
+  list.Click = [&] { clicks.push_back(list.ListIndex()); };
+  for (const char* name : {"Door", "Yard", "Gate"}) list.AddItem(QString::fromLatin1(name));
+  EXPECT_EQ(list.ListIndex(), -1);
+  EXPECT_EQ(list.NewIndex(), 2);
+  list.SetListIndex(1);
+  list.SetListIndex(1);
+  EXPECT_EQ(list.Text(), QStringLiteral("Yard"));
+  list.RemoveItem(1);
+  EXPECT_EQ(list.ListIndex(), -1);
+  list.SetListIndex(0);
+  list.Clear();
+  EXPECT_EQ(clicks, (std::vector<Integer>{1, 0}));
+  EXPECT_EQ(list.ListCount(), 0);
+  EXPECT_EQ(list.Text(), QString());
+}
+
+TEST_F(ListsTest, ListBoxRefusesIndexesOutsideTheList) {
+  ListBox list(form, QStringLiteral("FeedBox"));
+  list.AddItem(QStringLiteral("a"));
+  EXPECT_EQ(ErrorOf([&] { list.SetListIndex(1); }), kInvalidPropertyValue);
+  EXPECT_EQ(ErrorOf([&] { list.SetListIndex(-2); }), kInvalidPropertyValue);
+  EXPECT_EQ(ErrorOf([&] { list.RemoveItem(1); }), kInvalidProcedureCall);
+  EXPECT_EQ(ErrorOf([&] { list.AddItem(QStringLiteral("b"), 3); }), kInvalidProcedureCall);
+  EXPECT_EQ(ErrorOf([&] { list.SetList(5, QStringLiteral("x")); }), 381);
+  EXPECT_EQ(list.List(5), QString());
+}
+
+TEST_F(ListsTest, SortedListKeepsItemsInOrderWithoutRegardToCase) {
+  ListBox list(form, QStringLiteral("Sorted"), true);
+  for (const char* name : {"yard", "Door", "gate", "attic"}) list.AddItem(QString::fromLatin1(name));
+  QStringList items;
+  for (Integer i = 0; i < list.ListCount(); ++i) items << list.List(i);
+  EXPECT_EQ(items, (QStringList{"attic", "Door", "gate", "yard"}));
+  EXPECT_EQ(list.NewIndex(), 0);
+}
+
+TEST_F(ListsTest, DoubleClickOnAnItemRaisesDblClick) {
+  ListBox list(form, QStringLiteral("FeedSourceList"));
+  list.AddItem(QStringLiteral("Door"));
+  int doubles = 0;
+  list.DblClick = [&] { ++doubles; };
+  test::ShowActive(form);
+  auto* widget = static_cast<QListWidget*>(list.Widget());
+  const QRect item = widget->visualItemRect(widget->item(0));
+  QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+  EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(ListsTest, DropDownListChoosesItemsOnly) {
+  ComboBox combo(form, QStringLiteral("KR_Source"), kDropDownList);
+  std::vector<Integer> clicks;
+  combo.Click = [&] { clicks.push_back(combo.ListIndex()); };
+  for (const char* name : {"Fastest", "Fast", "Normal"}) combo.AddItem(QString::fromLatin1(name));
+  EXPECT_EQ(combo.ListIndex(), -1);  // adding items chooses none
+  combo.SetListIndex(2);
+  combo.SetText(QStringLiteral("fast"));  // an item's text chooses it
+  EXPECT_EQ(clicks, (std::vector<Integer>{2, 1}));
+  EXPECT_EQ(combo.Text(), QStringLiteral("Fast"));
+  EXPECT_EQ(ErrorOf([&] { combo.SetText(QStringLiteral("Slow")); }), 383);
+  EXPECT_EQ(ErrorOf([&] { combo.SetListIndex(3); }), kInvalidPropertyValue);
+}
+
+TEST_F(ListsTest, TypingIntoADropDownComboLeavesNoItemChosen) {
+  ComboBox combo(form, QStringLiteral("SpeedOption"), kDropDownCombo);
+  for (const char* name : {"Fastest", "Fast", "Normal"}) combo.AddItem(QString::fromLatin1(name));
+  combo.SetListIndex(2);
+  int clicks = 0;
+  int changes = 0;
+  combo.Click = [&] { ++clicks; };
+  combo.Change = [&] { ++changes; };
+  test::ShowActive(form);
+  combo.SetFocus();
+  QLineEdit* edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
+  QTest::keyClicks(edit, QStringLiteral("x"));
+  EXPECT_EQ(combo.ListIndex(), -1);
+  EXPECT_EQ(combo.Text(), QStringLiteral("Normalx"));
+  EXPECT_GE(changes, 1);
+  // Choosing the item that was current before the typing counts as a choice again.
+  combo.SetListIndex(2);
+  EXPECT_EQ(combo.ListIndex(), 2);
+  EXPECT_EQ(combo.Text(), QStringLiteral("Normal"));
+  EXPECT_EQ(clicks, 1);
+  // Text that is no item stays typed text.
+  combo.SetText(QStringLiteral("Sometimes"));
+  EXPECT_EQ(combo.ListIndex(), -1);
+  EXPECT_EQ(combo.Text(), QStringLiteral("Sometimes"));
+}
+
+}  // namespace
+}  // namespace forms

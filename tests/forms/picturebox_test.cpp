@@ -1,0 +1,149 @@
+// Picture boxes: their hWnd is a paint surface of their client size, painted from any thread and
+// shown on the GUI thread, with repaints coalesced.
+#include "platform/forms/colors.h"
+#include "platform/forms/picturebox.h"
+#include "platform/forms/twips.h"
+#include "platform/gdi/gdi.h"
+#include "tests/forms/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace forms {
+namespace {
+
+class PictureBoxTest : public test::FormTest {
+ protected:
+  Form form{QStringLiteral("Main")};
+};
+
+// Paints the whole surface one colour (0xRRGGBB) through a device context, as the feed workers do.
+void PaintSolid(HWND window, std::uint32_t rgb) {
+  RECT rc{};
+  GetClientRect(window, &rc);
+  const int w = rc.right;
+  const int h = rc.bottom;
+  if (w <= 0 || h <= 0) return;
+  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(((w * 3 + 3) & ~3) * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &bgr[static_cast<std::size_t>(y * ((w * 3 + 3) & ~3) + x * 3)];
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+    }
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = GetDC(window);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bgr.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  ReleaseDC(window, dc);
+}
+
+QRgb CentrePixel(const PictureBox& box) {
+  const QImage image = box.ClientArea()->grab().toImage();
+  return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+}
+
+TEST_F(PictureBoxTest, SurfaceHasTheClientSizeAndFollowsResizes) {
+  PictureBox pane(form, QStringLiteral("PictureFrame"));
+  pane.Move(0, 0, 100 * TwipsPerPixelX(), 80 * TwipsPerPixelY());
+  RECT rc{};
+  ASSERT_TRUE(GetClientRect(pane.hWnd(), &rc));
+  // The sunken two-pixel border lies outside the surface.
+  EXPECT_EQ(rc.right, 96);
+  EXPECT_EQ(rc.bottom, 76);
+  pane.SetBorderStyle(0);
+  GetClientRect(pane.hWnd(), &rc);
+  EXPECT_EQ(rc.right, 100);
+  pane.SetScaleMode(kPixelScale);
+  EXPECT_FLOAT_EQ(pane.ScaleWidth(), 100);
+  pane.SetScaleMode(kTwipScale);
+  EXPECT_FLOAT_EQ(pane.ScaleWidth(), 100 * TwipsPerPixelX());
+  EXPECT_THROW(pane.SetScaleMode(2), RuntimeError);
+}
+
+TEST_F(PictureBoxTest, ShowsItsBackColourUntilSomethingIsPainted) {
+  PictureBox pane(form, QStringLiteral("PictureFrame"));
+  pane.Move(0, 0, 60 * TwipsPerPixelX(), 40 * TwipsPerPixelY());
+  pane.SetBackColor(RGB(0, 0, 0));
+  form.Show();
+  EXPECT_EQ(CentrePixel(pane), 0x000000u);
+  PaintSolid(pane.hWnd(), 0x00FF00);
+  QTRY_COMPARE_WITH_TIMEOUT(CentrePixel(pane), 0x00FF00u, 2000);
+  pane.Cls();
+  EXPECT_EQ(CentrePixel(pane), 0x000000u);
+}
+
+TEST_F(PictureBoxTest, PaintingFromWorkerThreadsRepaintsOnTheGuiThreadCoalesced) {
+  PictureBox pane(form, QStringLiteral("QV_TR"));
+  pane.Move(0, 0, 64 * TwipsPerPixelX(), 48 * TwipsPerPixelY());
+  form.Show();
+  QTest::qWait(20);
+  int paints = 0;
+  bool paintedOnGuiThread = true;
+  const auto gui = std::this_thread::get_id();
+  pane.Paint = [&] {
+    ++paints;
+    paintedOnGuiThread = paintedOnGuiThread && std::this_thread::get_id() == gui;
+  };
+  std::vector<std::thread> workers;
+  for (std::uint32_t colour : {0xFF0000u, 0x0000FFu}) {
+    workers.emplace_back([&pane, colour] {
+      for (int i = 0; i < 50; ++i) PaintSolid(pane.hWnd(), colour);
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(paints, 0);  // nothing is painted on the workers' threads
+  QTRY_VERIFY_WITH_TIMEOUT(paints >= 1, 2000);
+  QTest::qWait(30);
+  EXPECT_TRUE(paintedOnGuiThread);
+  // A hundred hand-overs while the GUI thread was busy become a handful of repaints.
+  EXPECT_LE(paints, 3);
+  const QRgb shown = CentrePixel(pane);
+  EXPECT_TRUE(shown == 0xFF0000u || shown == 0x0000FFu) << std::hex << shown;
+}
+
+TEST_F(PictureBoxTest, MouseEventsAndDblClickInTheScaleMode) {
+  PictureBox pane(form, QStringLiteral("PictureFrame"));
+  pane.Move(0, 0, 100 * TwipsPerPixelX(), 80 * TwipsPerPixelY());
+  pane.SetScaleMode(kPixelScale);
+  test::ShowActive(form);
+  std::string trace;
+  pane.MouseMove = [&](Integer&, Integer&, Single& x, Single& y) {
+    trace += "move" + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + ";";
+  };
+  pane.DblClick = [&] { trace += "dbl;"; };
+  // The box's own coordinates start inside its border.
+  QTest::mouseMove(pane.Widget(), QPoint(12, 22));
+  QTest::mouseDClick(pane.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(12, 22));
+  EXPECT_NE(trace.find("move10,20;"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("dbl;"), std::string::npos) << trace;
+}
+
+TEST_F(PictureBoxTest, DestroyingTheBoxReleasesItsSurface) {
+  HWND window = 0;
+  {
+    PictureBox pane(form, QStringLiteral("Dummy"));
+    pane.Move(0, 0, 300, 300);
+    window = pane.hWnd();
+    RECT rc{};
+    EXPECT_TRUE(GetClientRect(window, &rc));
+  }
+  RECT rc{};
+  EXPECT_FALSE(GetClientRect(window, &rc));
+  EXPECT_EQ(GetDC(window), nullptr);
+}
+
+}  // namespace
+}  // namespace forms
