@@ -253,13 +253,20 @@ std::optional<Value> GetValue(HKEY root, std::string_view path, std::string_view
     return result;
 }
 
-LONG SetValue(HKEY root, std::string_view path, std::string_view name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    LONG status = RegCreateKeyA(root, std::string(path).c_str(), &key);
-    if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExA(key, std::string(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    return status;
+// Creates the key when missing and sets the value in one write, so that a refused value leaves
+// no key behind.
+LONG SetValue(HKEY root, std::string_view path, std::string_view name, Value value) {
+    RegistryKey target;
+    if (!Below(root, std::string(path).c_str(), target)) return ERROR_INVALID_HANDLE;
+    if (!registry::IsValidValueName(name)) return ERROR_INVALID_PARAMETER;
+    for (const auto& keyName : target.path)
+        if (!registry::IsValidKeyName(keyName)) return ERROR_INVALID_PARAMETER;
+    return registry::Write([&](Tree& tree) {
+        Key* key = &tree.Of(target.root);
+        for (const auto& keyName : target.path) key = &key->subkeys[keyName];
+        key->values[std::string(name)] = value;
+        return ERROR_SUCCESS;
+    });
 }
 }  // namespace
 
@@ -279,11 +286,13 @@ std::optional<DWORD> RegistryGetDword(HKEY root, std::string_view path, std::str
 
 LONG RegistrySetString(HKEY root, std::string_view path, std::string_view name, std::string_view value) {
     if (value.find('\0') != std::string_view::npos) return ERROR_INVALID_PARAMETER;
-    return SetValue(root, path, name, REG_SZ, value.data(), static_cast<DWORD>(value.size()));
+    return SetValue(root, path, name, Value{REG_SZ, std::vector<BYTE>(value.begin(), value.end())});
 }
 
 LONG RegistrySetDword(HKEY root, std::string_view path, std::string_view name, DWORD value) {
-    return SetValue(root, path, name, REG_DWORD, &value, sizeof value);
+    std::vector<BYTE> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return SetValue(root, path, name, Value{REG_DWORD, std::move(bytes)});
 }
 
 bool RegistryKeyExists(HKEY root, std::string_view path) {

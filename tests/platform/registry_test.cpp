@@ -1,0 +1,269 @@
+// The registry file: keys and values, the file shared between processes, damage, location.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "tests/platform/test_env.h"
+
+namespace {
+
+using platform_test::FreshRegistry;
+using platform_test::ScopedEnv;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Runs body in a child process; the child's exit code is body's result.
+pid_t Spawn(int (*body)(int), int argument) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body(argument));
+    return child;
+}
+
+int ExitCodeOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+class Registry : public ::testing::Test {
+protected:
+    FreshRegistry registry_;
+};
+
+TEST_F(Registry, ValuesRoundTripThroughTheFile) {
+    const std::string awkward = "quote \" backslash \\ tab \t newline \n end \xC3\xA9";
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "Show Tips at Startup", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "", awkward), ERROR_SUCCESS);
+    ASSERT_EQ(RegistrySetDword(HKEY_CLASSES_ROOT, "CLSID\\{X}", "Flags", 0xDEADBEEF), ERROR_SUCCESS);
+    const BYTE blob[] = {0, 1, 2, 255};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Rovovez", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    // Read back by another process, which only has the file.
+    const pid_t child = Spawn(
+        [](int) {
+            const std::string expected = "quote \" backslash \\ tab \t newline \n end \xC3\xA9";
+            HKEY k = nullptr;
+            BYTE data[8];
+            DWORD size = sizeof data, type = 0;
+            const bool blobOk = RegOpenKeyA(HKEY_CURRENT_USER, "software\\ROVOVEZ", &k) == ERROR_SUCCESS &&
+                                RegQueryValueExA(k, "blob", nullptr, &type, data, &size) == ERROR_SUCCESS &&
+                                type == REG_BINARY && size == 4 && data[3] == 255;
+            RegCloseKey(k);
+            const bool ok = RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "show tips at startup") == "1" &&
+                            RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "") == expected &&
+                            RegistryGetDword(HKEY_CLASSES_ROOT, "clsid\\{x}", "FLAGS") == 0xDEADBEEFu && blobOk;
+            return ok ? 0 : 1;
+        },
+        0);
+    EXPECT_EQ(ExitCodeOf(child), 0);
+}
+
+TEST_F(Registry, QuerySizesFollowTheBufferProtocol) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "Name", "abcdef"), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "K", &key), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 7u);  // with the NUL
+    char small[4] = "xyz";
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 7u);
+    EXPECT_STREQ(small, "xyz");  // nothing copied
+    char fits[7];
+    size = sizeof fits;
+    ASSERT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(fits), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(fits, "abcdef");
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    const DWORD three = 3;
+    EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 2), ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, EnumerationIgnoresCaseAndKeepsTheNamesCase) {
+    for (const char* name : {"beta", "Alpha", "GAMMA"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string("Root\\") + name).c_str(), &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    HKEY again = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "ROOT\\ALPHA", &again), ERROR_SUCCESS);  // the same key
+    RegCloseKey(again);
+    HKEY root = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Root", &root), ERROR_SUCCESS);
+    char name[16];
+    std::string names;
+    for (DWORD i = 0; RegEnumKeyA(root, i, name, sizeof name) == ERROR_SUCCESS; ++i) names += std::string(name) + ",";
+    EXPECT_EQ(names, "Alpha,beta,GAMMA,");
+    EXPECT_EQ(RegEnumKeyA(root, 0, name, 3), ERROR_MORE_DATA);
+
+    RegistrySetDword(HKEY_CLASSES_ROOT, "Root", "b", 2);
+    RegistrySetString(HKEY_CLASSES_ROOT, "Root", "A", "1");
+    char valueName[8];
+    DWORD nameSize = sizeof valueName, type = 0;
+    ASSERT_EQ(RegEnumValueA(root, 0, valueName, &nameSize, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(valueName, "A");
+    EXPECT_EQ(type, REG_SZ);
+    nameSize = sizeof valueName;
+    EXPECT_EQ(RegEnumValueA(root, 2, valueName, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(root);
+}
+
+TEST_F(Registry, DeletingKeysAndValues) {
+    RegistrySetString(HKEY_CLASSES_ROOT, "A\\B\\C", "v", "x");
+    RegistrySetString(HKEY_CLASSES_ROOT, "A", "keep", "y");
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "A\\B"), ERROR_ACCESS_DENIED);  // it has a subkey
+    HKEY c = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "A\\B\\C", &c), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(c, "v"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(c, "v"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "a\\b"), ERROR_SUCCESS);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "A\\B"));
+    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "A", "keep"), "y");
+    // A handle whose key went away answers so, and cannot bring it back.
+    EXPECT_EQ(RegSetValueExA(c, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("z"), 2), ERROR_KEY_DELETED);
+    HKEY below = nullptr;
+    EXPECT_EQ(RegCreateKeyA(c, "D", &below), ERROR_KEY_DELETED);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "A\\B"));
+    EXPECT_EQ(RegCloseKey(c), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(c), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "A\\Missing"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, NamesThatCannotBeStoredAreRefused) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "Bad\nName", &key), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegistrySetString(HKEY_CLASSES_ROOT, "K", "line\nbreak", "x"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyA(reinterpret_cast<HKEY>(0x1234), "K", &key), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(std::filesystem::exists(registry_.file()));  // nothing was written
+}
+
+TEST_F(Registry, WritesReplaceTheFileWholeAndPrivately) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "a", "1"), ERROR_SUCCESS);
+    struct stat first {};
+    ASSERT_EQ(::stat(registry_.file().c_str(), &first), 0);
+    EXPECT_EQ(first.st_mode & 0777, 0600u);
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "b", "2"), ERROR_SUCCESS);
+    struct stat second {};
+    ASSERT_EQ(::stat(registry_.file().c_str(), &second), 0);
+    EXPECT_NE(first.st_ino, second.st_ino);  // a new file renamed into place, not rewritten in place
+    for (const auto& entry : std::filesystem::directory_iterator(registry_.folder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "registry.txt" || name == "registry.txt.lock") << "left behind: " << name;
+    }
+}
+
+TEST_F(Registry, ReadersNeverSeeAHalfWrittenFile) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "0"), ERROR_SUCCESS);
+    const pid_t writer = Spawn(
+        [](int) {
+            const std::string big(20000, 'x');
+            for (int i = 0; i < 150; ++i)
+                if (RegistrySetString(HKEY_CURRENT_USER, "K\\" + std::to_string(i % 7), "v", big + std::to_string(i)) !=
+                    ERROR_SUCCESS)
+                    return 1;
+            return 0;
+        },
+        0);
+    int failures = 0;
+    for (int i = 0; i < 300; ++i)
+        if (!RegistryGetString(HKEY_CURRENT_USER, "K", "v")) ++failures;
+    EXPECT_EQ(ExitCodeOf(writer), 0);
+    EXPECT_EQ(failures, 0) << RegistryLastProblem();
+}
+
+TEST_F(Registry, ConcurrentWritersInTwoProcessesLoseNothing) {
+    constexpr int kEach = 60;
+    auto writer = [](int tag) {
+        for (int i = 0; i < kEach; ++i)
+            if (RegistrySetDword(HKEY_CURRENT_USER, "Shared", std::to_string(tag) + "_" + std::to_string(i),
+                                 static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                return 1;
+        return 0;
+    };
+    const pid_t a = Spawn(writer, 1);
+    const pid_t b = Spawn(writer, 2);
+    EXPECT_EQ(ExitCodeOf(a), 0);
+    EXPECT_EQ(ExitCodeOf(b), 0);
+    for (int tag = 1; tag <= 2; ++tag)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(RegistryGetDword(HKEY_CURRENT_USER, "Shared", std::to_string(tag) + "_" + std::to_string(i)),
+                      static_cast<DWORD>(i));
+}
+
+TEST_F(Registry, ChangesOfAnotherProcessAreSeen) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "mine"), ERROR_SUCCESS);
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "mine");  // now cached here
+    const pid_t other = Spawn([](int) { return RegistrySetString(HKEY_CURRENT_USER, "K", "v", "theirs") == ERROR_SUCCESS ? 0 : 1; }, 0);
+    ASSERT_EQ(ExitCodeOf(other), 0);
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "theirs");
+}
+
+struct Damage {
+    const char* name;
+    std::string content;
+};
+
+class DamagedRegistry : public Registry, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedRegistry, IsReportedAndLeftAlone) {
+    const std::string damaged = GetParam().content;
+    WriteFile(registry_.file(), damaged);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_REGISTRY_CORRUPT);
+    EXPECT_NE(RegistryLastProblem().find("damaged"), std::string::npos) << RegistryLastProblem();
+    EXPECT_NE(RegistryLastProblem().find(registry_.file()), std::string::npos);
+    EXPECT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software", "v", "x"), ERROR_REGISTRY_CORRUPT);
+    EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, "Software", "v"));
+    EXPECT_EQ(ReadFile(registry_.file()), damaged);  // never reset or rewritten
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedRegistry,
+    ::testing::Values(Damage{"not_a_registry", "hello world\n"},
+                      Damage{"cut_short", "Rovovez registry 1\n[HKEY_CURRENT_USER\\Software]\n\"v\"=sz:\"trunc"},
+                      Damage{"bad_value", "Rovovez registry 1\n[HKEY_CURRENT_USER\\Software]\n\"v\"=sz:\"open\n"},
+                      Damage{"bad_dword", "Rovovez registry 1\n[HKEY_CURRENT_USER\\S]\n\"v\"=dword:12\n"},
+                      Damage{"unknown_root", "Rovovez registry 1\n[HKEY_LOCAL_MACHINE\\S]\n"},
+                      Damage{"value_before_key", "Rovovez registry 1\n\"v\"=sz:\"x\"\n"},
+                      Damage{"binary_garbage", std::string("Rovovez registry 1\n\0\xFF\x01\n", 24)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RegistryLocation, FollowsTheOverrideThenTheConfigFolder) {
+    platform_test::TempFolder folder;
+    {
+        ScopedEnv file("ROVOVEZ_REGISTRY_FILE", folder.path() + "/elsewhere/reg.txt");
+        EXPECT_EQ(RegistryFilePath(), folder.path() + "/elsewhere/reg.txt");
+        ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "1"), ERROR_SUCCESS);
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/elsewhere/reg.txt"));
+    }
+    ScopedEnv noFile("ROVOVEZ_REGISTRY_FILE", "");
+    ScopedEnv config("XDG_CONFIG_HOME", folder.path() + "/config");
+    EXPECT_EQ(RegistryFilePath(), folder.path() + "/config/rovovez/registry.txt");
+    EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, "K", "v"));  // another file: empty
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "2"), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/config/rovovez/registry.txt"));
+    ScopedEnv home("HOME", folder.path() + "/home");
+    ScopedEnv noConfig("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(RegistryFilePath(), folder.path() + "/home/.config/rovovez/registry.txt");
+}
+
+}  // namespace
