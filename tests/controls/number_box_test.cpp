@@ -14,6 +14,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/twips.h"
 #include "tests/controls/host_window.h"
+#include "tests/services/expect_error.h"
 
 namespace viewer {
 namespace {
@@ -62,14 +63,6 @@ class NumberBoxTest : public ::testing::Test {
     QTest::keyClick(Edit(), key);
   }
 
-  void ExpectRaises(int number, const std::function<void()>& action) {
-    try {
-      action();
-      ADD_FAILURE() << "no run-time error " << number;
-    } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.Number(), number);
-    }
-  }
 
   controls_test::HostWindow host_;
   std::unique_ptr<NumberBox> box_;
@@ -204,10 +197,10 @@ TEST_F(NumberBoxTest, PastedTextIsReadAsANumber) {
 
 TEST_F(NumberBoxTest, BoundsMustStayApart) {
   box_->SetMax(10);
-  ExpectRaises(380, [&] { box_->SetMin(10); });
+  test_env::ExpectRuntimeError(380, [&] { box_->SetMin(10); });
   box_->SetMin(5);
-  ExpectRaises(380, [&] { box_->SetMax(5); });
-  ExpectRaises(380, [&] { box_->SetMax(4); });
+  test_env::ExpectRuntimeError(380, [&] { box_->SetMax(5); });
+  test_env::ExpectRuntimeError(380, [&] { box_->SetMax(4); });
   EXPECT_EQ(box_->Max(), 10);
   EXPECT_EQ(box_->Min(), 5);
   EXPECT_EQ(box_->Value(), 5);
@@ -336,8 +329,8 @@ TEST_F(NumberBoxTest, StepFactorConvertsAsAWholeNumber) {
   EXPECT_EQ(box_->StepFactor(), QVariant(2));
   box_->SetStepFactor(QVariant(QStringLiteral("3.5")));
   EXPECT_EQ(box_->StepFactor(), QVariant(4));
-  ExpectRaises(13, [&] { box_->SetStepFactor(QVariant(QStringLiteral("ten"))); });
-  ExpectRaises(6, [&] { box_->SetStepFactor(QVariant(1e10)); });
+  test_env::ExpectRuntimeError(13, [&] { box_->SetStepFactor(QVariant(QStringLiteral("ten"))); });
+  test_env::ExpectRuntimeError(6, [&] { box_->SetStepFactor(QVariant(1e10)); });
   EXPECT_EQ(box_->StepFactor(), QVariant(4));
 }
 
@@ -349,8 +342,8 @@ TEST_F(NumberBoxTest, TextBoxSettingsPassThrough) {
   EXPECT_EQ(box_->Enabled(), forms::False);
   box_->SetAlignment(1);
   EXPECT_EQ(box_->TextC().Alignment(), 1);
-  ExpectRaises(380, [&] { box_->SetAlignment(3); });
-  ExpectRaises(380, [&] { box_->SetAlignment(65537); });
+  test_env::ExpectRuntimeError(380, [&] { box_->SetAlignment(3); });
+  test_env::ExpectRuntimeError(380, [&] { box_->SetAlignment(65537); });
   EXPECT_EQ(box_->Alignment(), 1);
   box_->SetLocked(forms::True);
   EXPECT_TRUE(Edit()->isReadOnly());
@@ -453,7 +446,7 @@ TEST_F(NumberBoxTest, AStoredRangeThatIsNoRangeCannotBeRead) {
   PropertyBag bag;
   bag.WriteProperty("Max", 5);
   bag.WriteProperty("Min", 5);
-  ExpectRaises(380, [&] { MakeBox(&bag); });
+  test_env::ExpectRuntimeError(380, [&] { MakeBox(&bag); });
 }
 
 }  // namespace

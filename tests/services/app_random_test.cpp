@@ -1,4 +1,7 @@
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -10,11 +13,35 @@
 namespace forms {
 namespace {
 
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 TEST(AppTest, PathAndNameLocateTheRunningProgram) {
+  ScopedEnv programFolder("ROVOVEZ_BIN_DIR", nullptr);
   const std::filesystem::path program = std::filesystem::path(App::Path()) / App::EXEName();
   EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
   EXPECT_EQ(App::EXEName(), "services_tests");
   EXPECT_NE(App::Path().back(), '/');
+}
+
+TEST(AppTest, PathIsTheFolderTheProgramsModulesAreLoadedFrom) {
+  ScopedEnv programFolder("ROVOVEZ_BIN_DIR", "/opt/rovovez/bin/");
+  EXPECT_EQ(App::Path(), "/opt/rovovez/bin");
 }
 
 TEST(AppTest, TitleIsTheFileNameUntilTheProgramSetsOne) {

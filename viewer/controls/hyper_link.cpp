@@ -28,6 +28,8 @@ HyperLink::HyperLink(forms::Container& parent, const QString& name)
     : forms::UserControl(parent, name), link_(*this, QStringLiteral("Link")), drawTimer_(*this, QStringLiteral("Drawtimer")) {
   Move(Left(), Top(), 1605, 510);
   SetCanGetFocus(forms::True);
+  // Click comes from the label alone (after the link has been opened), not from the surface beneath.
+  SetClickOnMouseRelease(false);
   link_.SetCaption(kDefaultCaption);
   link_.Move(0, 0, 1335, 375);
   link_.SetFont(DesignFont());
@@ -93,15 +95,22 @@ void HyperLink::OnKeyPress(forms::Integer& keyAscii) {
 
 void HyperLink::OnGotFocus() {
   linkHasFocus_ = true;
-  Refresh();
+  Repaint();
 }
 
 void HyperLink::OnLostFocus() {
   linkHasFocus_ = false;
-  Refresh();
+  Repaint();
 }
 
 void HyperLink::OnPaint() { drawTimer_.SetEnabled(forms::True); }
+
+// The label covers the whole surface, so the surface itself is not repainted when the control is
+// refreshed: the drawing timer is started here as well as from OnPaint.
+void HyperLink::Repaint() {
+  Refresh();
+  drawTimer_.SetEnabled(forms::True);
+}
 
 void HyperLink::DrawFocus() {
   Cls();
@@ -127,7 +136,7 @@ void HyperLink::OnResize() {
     }
   }
   link_.Move(0, 0, ScaleWidth(), ScaleHeight());
-  Refresh();
+  Repaint();
 }
 
 void HyperLink::InitProperties() {

@@ -49,6 +49,7 @@ class HyperLink : public forms::UserControl {
 
  private:
   void OpenLink();
+  void Repaint();
   void DrawFocus();
 
   forms::Label link_;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/kernel/kernel.h"
+
 namespace forms {
 namespace {
 
@@ -25,7 +27,9 @@ TitleStore& Titles() {
 
 }  // namespace
 
-std::string App::Path() { return ExecutablePath().parent_path().string(); }
+// The folder the kernel loads the program's modules from, so that the program's data files and its
+// modules are looked for in one place.
+std::string App::Path() { return ProgramFolder(); }
 
 std::string App::EXEName() { return ExecutablePath().stem().string(); }
 
