@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/com.h"
+#include "tests/platform/variants.h"
 
 namespace {
 
@@ -96,24 +97,9 @@ ROVOVEZ_COM_MODULE(kClasses, false)
 
 namespace {
 
-VARIANT Long(LONG v) {
-    VARIANT x{};
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT Real(double v) {
-    VARIANT x{};
-    x.vt = VT_R8;
-    x.dblVal = v;
-    return x;
-}
-VARIANT Text(const char* v) {
-    VARIANT x{};
-    x.vt = VT_BSTR;
-    x.bstrVal = BstrFromUtf8(v);
-    return x;
-}
+using platform_test::I4;
+using platform_test::R8;
+using platform_test::Text;
 
 // Arguments as a caller writes them (first argument first); Invoke gets them reversed.
 class Args {
@@ -177,7 +163,7 @@ TEST_F(Dispatch, NamesAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(Dispatch, PropertyPutCoercesAndGetReturnsAnOwnedString) {
-    Args put({Long(123)});
+    Args put({I4(123)});
     put.Named({DISPID_PROPERTYPUT});
     ASSERT_EQ(Call(2, DISPATCH_PROPERTYPUT, put), S_OK);
     Args none({});
@@ -189,7 +175,7 @@ TEST_F(Dispatch, PropertyPutCoercesAndGetReturnsAnOwnedString) {
 TEST_F(Dispatch, PropertyPutNeedsItsNamedValue) {
     Args positional({Text("x")});
     EXPECT_EQ(Call(2, DISPATCH_PROPERTYPUT, positional), DISP_E_PARAMNOTFOUND);
-    Args putOnGetOnly({Long(1), Long(2)});
+    Args putOnGetOnly({I4(1), I4(2)});
     putOnGetOnly.Named({DISPID_PROPERTYPUT});
     EXPECT_EQ(Call(3, DISPATCH_PROPERTYPUT, putOnGetOnly), DISP_E_MEMBERNOTFOUND);
 }
@@ -199,18 +185,18 @@ TEST_F(Dispatch, MethodCoercesArgumentsAndWritesByReference) {
     VARIANT out{};
     out.vt = VT_I4 | VT_BYREF;
     out.plVal = &sum;
-    Args args({Text("40"), Real(2.5), out});  // 2.5 rounds to the even 2
+    Args args({Text("40"), R8(2.5), out});  // 2.5 rounds to the even 2
     ASSERT_EQ(Call(1, DISPATCH_METHOD, args), S_OK);
     EXPECT_EQ(sum, 42);
     EXPECT_EQ(result_.vt, VT_EMPTY);
 }
 
 TEST_F(Dispatch, ByReferenceVariantVariablesAreWrittenThrough) {
-    VARIANT variable = Long(0);
+    VARIANT variable = I4(0);
     VARIANT reference{};
     reference.vt = VT_VARIANT | VT_BYREF;
     reference.pvarVal = &variable;
-    Args args({Long(5), Long(6), reference});
+    Args args({I4(5), I4(6), reference});
     ASSERT_EQ(Call(1, DISPATCH_METHOD, args), S_OK);
     EXPECT_EQ(variable.lVal, 11);
 }
@@ -222,17 +208,17 @@ TEST_F(Dispatch, NamedArgumentsGoToTheirParameters) {
     out.plVal = &sum;
     // As a caller writes: Add(sum:=out, b:=10, a:=1); rgvarg holds them in the order named.
     DISPID named[] = {2, 1, 0};
-    VARIANT values[] = {out, Long(10), Long(1)};
+    VARIANT values[] = {out, I4(10), I4(1)};
     DISPPARAMS params{values, named, 3, 3};
     ASSERT_EQ(dispatch_->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(sum, 11);
     DISPID twice[] = {2, 0, 0};
-    VARIANT three[] = {out, Long(1), Long(2)};
+    VARIANT three[] = {out, I4(1), I4(2)};
     DISPPARAMS duplicate{three, twice, 3, 3};
     EXPECT_EQ(dispatch_->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &duplicate, nullptr, nullptr, nullptr),
               DISP_E_PARAMNOTFOUND);
     DISPID unknown[] = {7};
-    VARIANT one[] = {Long(1)};
+    VARIANT one[] = {I4(1)};
     DISPPARAMS outOfRange{one, unknown, 1, 1};
     EXPECT_EQ(dispatch_->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYGET, &outOfRange, nullptr, nullptr, nullptr),
               DISP_E_PARAMNOTFOUND);
@@ -247,7 +233,7 @@ struct BadCall {
     UINT argError;  // checked for coercion failures (index into rgvarg, counted from the last argument)
 };
 
-VARIANT OutLong() {
+VARIANT OutI4() {
     static LONG target;
     VARIANT v{};
     v.vt = VT_I4 | VT_BYREF;
@@ -271,14 +257,14 @@ TEST_P(DispatchErrors, AreTheStandardCodes) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, DispatchErrors,
     ::testing::Values(
-        BadCall{"text_that_is_no_number", 1, DISPATCH_METHOD, [] { return std::vector{Text("abc"), Long(1), OutLong()}; },
+        BadCall{"text_that_is_no_number", 1, DISPATCH_METHOD, [] { return std::vector{Text("abc"), I4(1), OutI4()}; },
                 DISP_E_TYPEMISMATCH, 2},
-        BadCall{"short_overflow", 1, DISPATCH_METHOD, [] { return std::vector{Long(1), Long(100000), OutLong()}; },
+        BadCall{"short_overflow", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(100000), OutI4()}; },
                 DISP_E_OVERFLOW, 1},
-        BadCall{"out_parameter_by_value", 1, DISPATCH_METHOD, [] { return std::vector{Long(1), Long(2), Long(3)}; },
+        BadCall{"out_parameter_by_value", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(2), I4(3)}; },
                 DISP_E_TYPEMISMATCH, 0},
-        BadCall{"too_few", 1, DISPATCH_METHOD, [] { return std::vector{Long(1), Long(2)}; }, DISP_E_BADPARAMCOUNT, 0},
-        BadCall{"too_many_for_a_get", 2, DISPATCH_PROPERTYGET, [] { return std::vector{Long(1)}; },
+        BadCall{"too_few", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(2)}; }, DISP_E_BADPARAMCOUNT, 0},
+        BadCall{"too_many_for_a_get", 2, DISPATCH_PROPERTYGET, [] { return std::vector{I4(1)}; },
                 DISP_E_BADPARAMCOUNT, 0},
         BadCall{"unknown_dispid", 99, DISPATCH_METHOD, [] { return std::vector<VARIANT>{}; }, DISP_E_MEMBERNOTFOUND, 0},
         BadCall{"method_called_as_get", 6, DISPATCH_PROPERTYGET, [] { return std::vector<VARIANT>{}; },
@@ -294,7 +280,7 @@ TEST_F(Dispatch, IndexedGetAcceptsMethodAndGetFlags) {
 }
 
 TEST_F(Dispatch, VariantParametersReachTheMemberUnconverted) {
-    Args args({Text("http://camera/image.jpg"), Long(7)});
+    Args args({Text("http://camera/image.jpg"), I4(7)});
     ASSERT_EQ(Call(4, DISPATCH_METHOD, args), S_OK);
     Args none({});
     ASSERT_EQ(Call(5, DISPATCH_PROPERTYGET, none), S_OK);

@@ -7,8 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/com.h"
+#include "tests/platform/variants.h"
 
 namespace {
+
+using platform_test::Bool;
+using platform_test::I4;
+using platform_test::Of;
+using platform_test::R8;
+using platform_test::Text;
 
 // ---- BSTR and text --------------------------------------------------------------------------
 
@@ -205,36 +212,6 @@ struct Conversion {
     HRESULT expected;
     std::string text;  // the result as text, checked when the conversion succeeds
 };
-
-VARIANT I4(LONG v) {
-    VARIANT x{};
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT R8(double v) {
-    VARIANT x{};
-    x.vt = VT_R8;
-    x.dblVal = v;
-    return x;
-}
-VARIANT Text(const char* v) {
-    VARIANT x{};
-    x.vt = VT_BSTR;
-    x.bstrVal = BstrFromUtf8(v);
-    return x;
-}
-VARIANT Bool(bool v) {
-    VARIANT x{};
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
-}
-VARIANT Of(VARTYPE vt) {
-    VARIANT x{};
-    x.vt = vt;
-    return x;
-}
 
 std::string AsText(VARIANT& v) {
     VARIANT text;
