@@ -101,6 +101,22 @@ inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quant + 8 * row));
     v[row] = _mm_mullo_epi16(c, q);
   }
+  // Blocks with only a DC coefficient are common (flat areas, chroma): every sample is the same,
+  // and the two passes reduce to (4 * dc + 16) >> 5 with the same saturation.
+  __m128i ac = _mm_or_si128(_mm_srli_si128(v[0], 2), v[1]);
+#pragma GCC unroll 8
+  for (int row = 2; row < 8; ++row) ac = _mm_or_si128(ac, v[row]);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(ac, _mm_setzero_si128())) == 0xFFFF) {
+    const __m128i dc = _mm_shuffle_epi32(_mm_shufflelo_epi16(v[0], 0), 0);
+    const __m128i dc32 = _mm_slli_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(dc, dc), 16), 2);
+    const __m128i pass1 = _mm_packs_epi32(dc32, dc32);
+    const __m128i level = _mm_adds_epi16(_mm_srai_epi16(_mm_adds_epi16(pass1, _mm_set1_epi16(16)), 5),
+                                         _mm_set1_epi16(128));
+    const __m128i samples = _mm_packus_epi16(level, level);
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + row * dstStep), samples);
+    return;
+  }
   inverseDctPass<arithmetic::kPass1Shift>(v);
   transpose8x8(v);
   inverseDctPass<arithmetic::kPass2Shift>(v);

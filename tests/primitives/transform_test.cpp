@@ -152,6 +152,8 @@ TEST(InverseDct, EveryPathGivesTheSameSamplesForAnyInput) {
         coefficients.resize(64);
         for (auto& q : quant) q = static_cast<Ipp16u>(std::uniform_int_distribution(0, 255)(random));
         for (auto& c : coefficients) c = static_cast<Ipp16s>(std::uniform_int_distribution(-32768, 32767)(random));
+        // Every other one of these has only its DC coefficient, which the vector paths shortcut.
+        if (block % 4 == 3) std::fill(coefficients.begin() + 1, coefficients.end(), Ipp16s{0});
       }
       std::vector<std::uint8_t> expected(64);
       std::vector<std::uint8_t> actual(64);
