@@ -232,20 +232,25 @@ TEST_F(HyperLinkTest, FocusRectangleIsDrawnWhileTheLinkHasTheFocus) {
   auto* other = new QPushButton("other", host_.ClientArea());
   other->move(10, 300);
   other->show();
-  auto settle = [&] { QTest::qWait(30); return link->Widget()->grab().toImage(); };
+  auto picture = [&] { return link->Widget()->grab().toImage(); };
   other->setFocus();
-  const QImage without = settle();
+  QTest::qWait(20);
+  const QImage without = picture();
+
   link->SetFocus();
   EXPECT_TRUE(link->LinkHasFocus());
-  const QImage with = settle();
-  EXPECT_NE(with, without) << "a dotted rectangle is drawn within the control";
-  // The rectangle runs along the top row 1 and the left column: pixels there changed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picture() != without; }, 2000)) << "a dotted rectangle is drawn";
+  // It runs along row 1, the top edge of the rectangle: about every other pixel there changed.
+  const QImage with = picture();
   int changedOnEdge = 0;
   for (int x = 0; x < with.width(); ++x) changedOnEdge += with.pixel(x, 1) != without.pixel(x, 1);
   EXPECT_GT(changedOnEdge, with.width() / 4);
+  EXPECT_EQ(with.pixel(with.width() / 2, with.height() / 2), without.pixel(with.width() / 2, with.height() / 2))
+      << "inside the rectangle the label is left as it was";
+
   other->setFocus();
   EXPECT_FALSE(link->LinkHasFocus());
-  EXPECT_EQ(settle(), without) << "and removed when the focus leaves";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picture() == without; }, 2000)) << "and removed when the focus leaves";
   delete other;
 }
 

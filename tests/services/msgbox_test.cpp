@@ -143,16 +143,18 @@ TEST_F(QtMessageBoxTest, BoxShowsTitleTextIconAndDefaultButton) {
 }
 
 TEST_F(QtMessageBoxTest, TimersKeepTickingWhileTheBoxIsOpen) {
+  // The box is closed by the third tick of a timer, which can only happen inside the box's loop.
   int ticks = 0;
   QTimer ticker;
   ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start();
-  QTimer::singleShot(60, [] {
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (++ticks < 3) return;
+    ticker.stop();
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
   });
+  ticker.start();
   EXPECT_EQ(MsgBox("wait"), vbOK);
-  EXPECT_GT(ticks, 2);
+  EXPECT_EQ(ticks, 3);
 }
 
 }  // namespace
