@@ -58,6 +58,8 @@ Control::Control(Container& parent, QWidget* widget, const QString& name)
   widget->setParent(parent.ClientArea());
   widget->setObjectName(name);
   widget->installEventFilter(this);
+  // MouseMove follows the mouse over a control whether or not a button is held.
+  widget->setMouseTracking(true);
   widget->show();
   parent.AddToTabScope(this);
 }
@@ -182,7 +184,7 @@ bool Control::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-      return FilterKey(event);
+      return FilterKey(watched, event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -202,11 +204,11 @@ bool Control::eventFilter(QObject* watched, QEvent* event) {
 // Keys: KeyDown (previewed), then KeyPress for keys that type a character (previewed). A KeyDown
 // whose code a handler set to 0 is kept from the widget; a KeyPress set to 0 cancels the character,
 // one changed to another code types that character instead.
-bool Control::FilterKey(QEvent* event) {
+bool Control::FilterKey(QObject* target, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   // Only the control that has the focus handles a key; a container's widget also sees the keys its
   // children leave unhandled as Qt propagates them upwards.
-  if (resendingKey_ || QApplication::focusWidget() != FocusWidget()) return false;
+  if (resendingKey_ || target != QApplication::focusWidget()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());

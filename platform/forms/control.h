@@ -152,7 +152,7 @@ class Control : public QObject {
  private:
   friend class Container;  // numbers the controls of a tab scope
   void SetPixelGeometry(int x, int y, int width, int height);
-  bool FilterKey(QEvent* event);
+  bool FilterKey(QObject* target, QEvent* event);
   bool FilterMouse(QEvent* event);
   std::vector<Container*> PreviewChain() const;
 

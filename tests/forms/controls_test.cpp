@@ -136,7 +136,8 @@ TEST_F(ControlsTest, FormKeyPreviewSeesKeysFirstAndCanSwallowThem) {
   QTest::keyClick(text.Widget(), Qt::Key_Up, Qt::ShiftModifier);
   QTest::keyClick(text.Widget(), Qt::Key_Plus, Qt::KeypadModifier);
   QTest::keyClick(text.Widget(), Qt::Key_Escape);
-  EXPECT_EQ(preview.trace, "form38/1;text38;form107/0;text107;form27/0;");
+  // Shift itself is a key (16) before the arrow that it modifies.
+  EXPECT_EQ(preview.trace, "form16/1;text16;form38/1;text38;form107/0;text107;form27/0;");
 }
 
 TEST_F(ControlsTest, LabelAlignmentOutsideItsRangeIsRefused) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMouseEvent>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,7 +126,9 @@ TEST_F(PictureBoxTest, MouseEventsAndDblClickInTheScaleMode) {
   };
   pane.DblClick = [&] { trace += "dbl;"; };
   // The box's own coordinates start inside its border.
-  QTest::mouseMove(pane.Widget(), QPoint(12, 22));
+  QMouseEvent move(QEvent::MouseMove, QPointF(12, 22), pane.Widget()->mapToGlobal(QPointF(12, 22)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(pane.Widget(), &move);
   QTest::mouseDClick(pane.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(12, 22));
   EXPECT_NE(trace.find("move10,20;"), std::string::npos) << trace;
   EXPECT_NE(trace.find("dbl;"), std::string::npos) << trace;

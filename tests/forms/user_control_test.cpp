@@ -100,11 +100,11 @@ TEST_F(UserControlTest, SeesTheChildrensKeysFirstAndMaySwallowThem) {
 TEST_F(UserControlTest, GotAndLostFocusFollowTheWholeControl) {
   Spinner spinner(form, QStringLiteral("NumberBox1"));
   TextBox outside(form, QStringLiteral("Other"));
+  test::ShowActive(form);
+  outside.SetFocus();
   std::string trace;
   spinner.GotFocus = [&] { trace += "got;"; };
   spinner.LostFocus = [&] { trace += "lost;"; };
-  test::ShowActive(form);
-  outside.SetFocus();
   spinner.SetFocus();
   spinner.scroll.SetFocus();  // moving inside the control is no change of focus for the host
   outside.SetFocus();
