@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -97,6 +98,9 @@ struct HttpRequest::State {
     char errorText[CURL_ERROR_SIZE] = {};
     std::vector<char> pending; // body bytes received but not read yet
     std::size_t pendingOffset = 0;
+    char* reader = nullptr;     // the buffer of the Read in progress
+    std::size_t readerRoom = 0;
+    std::size_t readerFilled = 0;
     bool added = false;        // the easy handle is in the multi handle
     bool sent = false;
     bool done = false;
@@ -104,6 +108,22 @@ struct HttpRequest::State {
     CURLcode result = CURLE_OK;
 
     std::size_t Available() const { return pending.size() - pendingOffset; }
+
+    // Lets the body flow into a reader's buffer for the duration of one Read.
+    struct DirectRead {
+        State& state;
+        DirectRead(State& s, char* buffer, std::size_t room) : state(s)
+        {
+            state.reader = buffer;
+            state.readerRoom = room;
+            state.readerFilled = 0;
+        }
+        ~DirectRead()
+        {
+            state.reader = nullptr;
+            state.readerRoom = 0;
+        }
+    };
 
     // A redirect that was not followed (too many hops, or not to HTTP): its 3xx answer stands.
     bool StoppedAtRedirect() const
@@ -114,14 +134,27 @@ struct HttpRequest::State {
         return headersComplete && code >= 300 && code <= 399;
     }
 
+    // Body bytes go straight into the reader's buffer while a Read waits, the rest is kept.
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self)
     {
         auto* state = static_cast<State*>(self);
-        if (state->pendingOffset == state->pending.size()) {
-            state->pending.clear();
-            state->pendingOffset = 0;
+        std::size_t length = size * count;
+        const std::size_t direct = std::min(length, state->readerRoom);
+        if (direct > 0) {
+            std::memcpy(state->reader, data, direct);
+            state->reader += direct;
+            state->readerRoom -= direct;
+            state->readerFilled += direct;
+            data += direct;
+            length -= direct;
         }
-        state->pending.insert(state->pending.end(), data, data + size * count);
+        if (length > 0) {
+            if (state->pendingOffset == state->pending.size()) {
+                state->pending.clear();
+                state->pendingOffset = 0;
+            }
+            state->pending.insert(state->pending.end(), data, data + length);
+        }
         return size * count;
     }
 
@@ -133,7 +166,20 @@ struct HttpRequest::State {
             state->headersComplete = false;
         else if (line == "\r\n" || line == "\n")
             state->headersComplete = true;
+        else if (!IsHeaderField(line))
+            return 0; // garbage in the headers: the answer cannot be trusted, the exchange fails
         return size * count;
+    }
+
+    // "name: value" with a token for a name, or an old-style continuation line.
+    static bool IsHeaderField(std::string_view line)
+    {
+        if (line.starts_with(' ') || line.starts_with('\t')) return true;
+        const std::size_t colon = line.find(':');
+        if (colon == 0 || colon == std::string_view::npos) return false;
+        return std::ranges::all_of(line.substr(0, colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+        });
     }
 
     // Called before each request that the handle sends, also for redirect hops and auth retries.
@@ -157,12 +203,12 @@ struct HttpRequest::State {
     // Drives the transfer until body bytes are waiting or it has ended.
     void WaitForData(Stage stage)
     {
-        while (!done && Available() == 0) {
+        while (!done && Available() == 0 && readerFilled == 0) {
             int running = 0;
             CURLMcode code = curl_multi_perform(connection->multi, &running);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
             CollectResult();
-            if (done || Available() > 0) return;
+            if (done || Available() > 0 || readerFilled > 0) return;
             code = curl_multi_poll(connection->multi, nullptr, 0, 1000, nullptr);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
         }
@@ -182,6 +228,22 @@ struct HttpRequest::State {
 };
 
 HttpRequest::HttpRequest(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+void HttpRequest::ConfigureHandle(void* handle)
+{
+    CURL* easy = handle;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &State::OnNewRequest);
+}
 
 HttpRequest::~HttpRequest() { Close(); }
 
@@ -228,13 +290,15 @@ std::size_t HttpRequest::Read(void* buffer, std::size_t count)
     State& s = *state_;
     if (!s.connection || !s.sent) throw InternetException(Stage::Read, "request is not sent");
     if (count == 0) return 0;
-    s.WaitForData(Stage::Read);
-    const std::size_t n = std::min(count, s.Available());
-    if (n > 0) {
+    if (s.Available() > 0) {
+        const std::size_t n = std::min(count, s.Available());
         std::memcpy(buffer, s.pending.data() + s.pendingOffset, n);
         s.pendingOffset += n;
         return n;
     }
+    const State::DirectRead direct(s, static_cast<char*>(buffer), count);
+    s.WaitForData(Stage::Read);
+    if (s.readerFilled > 0) return s.readerFilled;
     if (s.result != CURLE_OK && !s.StoppedAtRedirect()) throw InternetException(Stage::Read, s.Failure("body broke off"));
     return 0;
 }
@@ -272,40 +336,26 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     const std::string& password = c.userName.empty() && c.password.empty() ? settings.password : c.password;
     const bool withCredentials = !user.empty() || !password.empty();
 
-    curl_easy_reset(easy);
+    // The options that never change were set when the connection was made (ConfigureHandle).
     Check(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()), Stage::Open, "bad request target");
     Check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : std::string(verb).c_str()),
           Stage::Open, "bad verb");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      options.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers.list);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, (options.flags & KeepConnection) ? 0L : 1L);
-    if (settings.connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
-    if (settings.stallTimeoutMs > 0) {
-        // An exchange that moves no byte for the time-out fails.
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (settings.stallTimeoutMs + 999) / 1000));
-    }
-    if (withCredentials) {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    // An exchange that moves no byte for the time-out fails (a limit of 0 switches the check off).
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.stallTimeoutMs > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (settings.stallTimeoutMs + 999) / 1000));
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
+                     withCredentials ? static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST) : static_cast<long>(CURLAUTH_NONE));
+    curl_easy_setopt(easy, CURLOPT_USERNAME, withCredentials ? user.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, withCredentials ? password.c_str() : nullptr);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::State::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::State::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpRequest::State::OnNewRequest);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &r);
 
     c.requestOpen = true;
@@ -361,6 +411,7 @@ std::unique_ptr<HttpConnection> InternetSession::GetHttpConnection(std::string s
     state->easy = curl_easy_init();
     state->multi = curl_multi_init();
     if (!state->easy || !state->multi) throw InternetException(Stage::Open, "cannot create a transfer handle");
+    HttpRequest::ConfigureHandle(state->easy);
     return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(state)));
 }
 

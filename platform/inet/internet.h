@@ -103,8 +103,11 @@ public:
 
 private:
     friend class HttpConnection;
+    friend class InternetSession;
     struct State;
     explicit HttpRequest(std::unique_ptr<State> state);
+    // Sets the options that every request on a connection's handle shares.
+    static void ConfigureHandle(void* handle);
     std::unique_ptr<State> state_;
 };
 

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,7 +24,11 @@ public:
         setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-        ASSERT_EQ(RunRegsvr(false), 0);
+        // A failed set-up must fail the run, not merely skip every test.
+        if (RunRegsvr(false) != 0) {
+            std::fprintf(stderr, "regsvr could not register %s/libOrvisca.so\n", BinFolder().c_str());
+            std::exit(EXIT_FAILURE);
+        }
     }
     void TearDown() override
     {
@@ -49,7 +54,7 @@ std::string ScratchFolder()
 std::string BinFolder()
 {
     const char* folder = std::getenv("ROVOVEZ_BIN_DIR");
-    return folder ? folder : ".";
+    return folder ? folder : ORVISCA_TEST_BIN_DIR;
 }
 
 int RunRegsvr(bool unregister)

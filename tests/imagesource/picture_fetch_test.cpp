@@ -1,4 +1,5 @@
 // Pictures fetched from a loopback camera: answers, sizes, failures, credentials and keep-alive.
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -74,6 +75,14 @@ struct AnswerCase {
 constexpr std::size_t kNone = 0;
 constexpr std::size_t kPictureBytes = ~std::size_t{0};
 
+// Names the cases after their targets in test lists.
+std::string CaseName(const testing::TestParamInfo<AnswerCase>& info)
+{
+    std::string name;
+    for (const char* c = info.param.target + 1; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 class AnswerTest : public PictureFetchTest, public testing::WithParamInterface<AnswerCase> {};
 
 // Each answer leaves its status and result; the next call on the same object works again.
@@ -106,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"/bytes/1048576", S_OK, StatusImageReady, 1048576},
                     AnswerCase{"/bytes/1048577", S_OK, StatusFailed, kNone},
                     AnswerCase{"/stream", S_OK, StatusFailed, kNone},
-                    AnswerCase{"/truncated", S_OK, StatusFailed, kNone}));
+                    AnswerCase{"/truncated", S_OK, StatusFailed, kNone}),
+    CaseName);
 
 TEST_F(PictureFetchTest, TheBufferKeepsWorkingAfterGrowing)
 {
@@ -143,6 +153,7 @@ TEST_F(PictureFetchTest, AnUnreachableServerLeavesTheStatusAsItWas)
 TEST_F(PictureFetchTest, MalformedAnswersFailThatCallOnly)
 {
     for (const char* reply : {"garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
+                              "HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody",
                               "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
                               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", ""}) {
         RawReplyServer server(reply);

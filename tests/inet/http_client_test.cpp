@@ -198,7 +198,10 @@ TEST_F(HttpClientTest, BrokenExchangesFailAtTheStageWhereTheyBreak)
 
 TEST_F(HttpClientTest, MalformedAnswersFailWithoutHarm)
 {
-    for (const char* reply : {"", "garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
+    for (const char* reply : {"", "garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 99999999999 OK\r\n\r\n",
+                              "HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody",
+                              "HTTP/1.1 200 OK\r\n\x01\x02\xff: x\r\n\r\nbody",
+                              "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
                               "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
                               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n"}) {
         RawReplyServer server(reply);

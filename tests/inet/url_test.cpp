@@ -16,6 +16,8 @@ struct SplitCase {
     const char* password;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << '"' << c.url << '"'; }
+
 class SplitUrlTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitUrlTest, GivesEveryPart)

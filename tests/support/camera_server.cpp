@@ -234,6 +234,8 @@ CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
     impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
+    // Without it, the tail of each answer waits for the client's delayed acknowledgement (~40 ms).
+    impl.server.set_tcp_nodelay(true);
     impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     });
