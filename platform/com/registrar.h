@@ -8,9 +8,9 @@
 //                                                      register, removed on unregister
 //   value  HKCR\CLSID\{...}\InprocServer32 ThreadingModel = "Apartment"
 //
-// Roots: HKCR / HKEY_CLASSES_ROOT, HKCU / HKEY_CURRENT_USER. Data: "text" (REG_SZ; backslash
-// escapes a quote or a backslash) or dword:<decimal or 0x hex>. A value name with spaces is quoted. %NAME% in a line is
-// replaced from the caller's table (%MODULE% = the module's path), %% is a literal %.
+// Roots: HKCR / HKEY_CLASSES_ROOT, HKCU / HKEY_CURRENT_USER. Data: "text" (REG_SZ; \" is a quote,
+// \\ a backslash) or dword:<decimal or 0x hex>. A key path or value name with spaces is quoted.
+// %NAME% is replaced from the caller's table (%MODULE% = the module's path), %% is a literal %.
 // Unregistering removes every `key` and `fresh` key (with what lies below it) and the named
 // values of `value` lines whose key stays; `keep` keys and keys not named stay.
 // The whole script is checked before anything is written: a malformed one changes nothing.

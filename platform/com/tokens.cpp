@@ -23,11 +23,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& er
                     ++i;
                     break;
                 }
-                if (d == '\\') {
-                    if (i + 1 >= line.size() || (line[i + 1] != '"' && line[i + 1] != '\\')) {
-                        error = "a backslash in quotes must be followed by \" or \\";
-                        return false;
-                    }
+                if (d == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
                     token.text += line[i + 1];
                     i += 2;
                     continue;

@@ -13,8 +13,9 @@ struct Token {
     bool quoted = false;
 };
 
-// Splits a line into tokens: "quoted text" (a backslash escapes a quote or a backslash), a lone
-// '=', or a run of other non-blank characters. False for an unterminated quote or a bad escape.
+// Splits a line into tokens: "quoted text" (a backslash before a quote or a backslash escapes it;
+// any other backslash is itself, so that quoted key paths read naturally), a lone '=', or a run
+// of other non-blank characters. False for an unterminated quote.
 bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error);
 
 // The quoted form Tokenize reads back as `text`.
