@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -128,16 +127,6 @@ struct TurboHandle {
   ~TurboHandle() { tjDestroy(handle); }
 };
 
-std::vector<std::uint8_t> decodeWithTurbo(tjhandle handle, const std::vector<std::uint8_t>& bytes, int width,
-                                          int height) {
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
-  if (tjDecompress2(handle, bytes.data(), bytes.size(), bgr.data(), width, 0, height, TJPF_BGR, TJFLAG_ACCURATEDCT) !=
-      0) {
-    throw std::runtime_error(tjGetErrorStr2(handle));
-  }
-  return bgr;
-}
-
 // PSNR of our BGR picture against libjpeg-turbo's.
 double psnrAgainstTurbo(const JpegPicture& ours, const std::vector<std::uint8_t>& turbo) {
   double squared = 0;
@@ -150,40 +139,6 @@ double psnrAgainstTurbo(const JpegPicture& ours, const std::vector<std::uint8_t>
   }
   const double mse = squared / (static_cast<double>(ours.width) * ours.height * 3);
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-void BM_Ours(benchmark::State& state, const PictureCase& picture) {
-  if (stub().Stage() != 0) {
-    state.SkipWithError("the primitives did not load");
-    return;
-  }
-  const std::vector<std::uint8_t>& bytes = pictureBytes(picture);
-  JpegDecoder decoder(stub());
-  JpegPicture decoded;
-  for (auto _ : state) {
-    if (DecodeJpegPicture(decoder, bytes.data(), static_cast<std::int32_t>(bytes.size()), decoded) != JpegOk) {
-      state.SkipWithError("decoding failed");
-      return;
-    }
-    benchmark::DoNotOptimize(decoded.pixels.data());
-  }
-  TurboHandle turbo;
-  state.counters["psnr_dB"] = psnrAgainstTurbo(decoded, decodeWithTurbo(turbo.handle, bytes, picture.width, picture.height));
-  state.counters["jpeg_bytes"] = static_cast<double>(bytes.size());
-}
-
-void BM_Turbo(benchmark::State& state, const PictureCase& picture) {
-  const std::vector<std::uint8_t>& bytes = pictureBytes(picture);
-  TurboHandle turbo;
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  for (auto _ : state) {
-    if (tjDecompress2(turbo.handle, bytes.data(), bytes.size(), bgr.data(), picture.width, 0, picture.height,
-                      TJPF_BGR, TJFLAG_ACCURATEDCT) != 0) {
-      state.SkipWithError(tjGetErrorStr2(turbo.handle));
-      return;
-    }
-    benchmark::DoNotOptimize(bgr.data());
-  }
 }
 
 // Both decoders in turn on every iteration, each timed on its own: the machine's other load
@@ -221,6 +176,8 @@ void BM_Ratio(benchmark::State& state, const PictureCase& picture) {
   state.counters["ours_us"] = std::chrono::duration<double, std::micro>(ours).count() / iterations;
   state.counters["turbo_us"] = std::chrono::duration<double, std::micro>(peer).count() / iterations;
   state.counters["ratio"] = static_cast<double>(ours.count()) / static_cast<double>(peer.count());
+  state.counters["psnr_dB"] = psnrAgainstTurbo(decoded, bgr);
+  state.counters["jpeg_bytes"] = static_cast<double>(bytes.size());
 }
 
 // Keeps each run's time per iteration so that the ratios can be printed at the end.
@@ -263,10 +220,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const PictureCase& picture : kCases) {
-    benchmark::RegisterBenchmark((std::string("ours/") + picture.name).c_str(), BM_Ours, picture)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("turbo/") + picture.name).c_str(), BM_Turbo, picture)
-        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("ratio/") + picture.name).c_str(), BM_Ratio, picture)
         ->Unit(benchmark::kMicrosecond);
   }
