@@ -10,8 +10,12 @@
 #include "platform/primitives/kernels.h"
 #include "platform/primitives/kernels_portable.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "platform/primitives/inverse_dct_vector.h"
 #include "platform/primitives/vector_kernels.h"
@@ -90,4 +94,8 @@ const JpegKernels kAvx2Kernels = {
 
 }  // namespace primitives
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
