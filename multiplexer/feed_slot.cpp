@@ -29,6 +29,12 @@ HANDLE CreateSlotObject(const char* baseName, std::int32_t index, bool mutex) {
   return mutex ? CreateMutexA(nullptr, TRUE, name) : CreateEventA(nullptr, TRUE, FALSE, name);
 }
 
+// An abandoned mutex is owned all the same; a time-out or a bad handle is not.
+bool TakeMutex(HANDLE mutex, DWORD milliseconds) {
+  const DWORD result = WaitForSingleObject(mutex, milliseconds);
+  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
 DWORD FeedWorkerProc(void* slot) {
   static_cast<FeedSlot*>(slot)->Run();
   return 0;
@@ -134,7 +140,7 @@ void FeedSlot::RestartClock() { m_llLastGrab = m_clock.read(); }
 
 void FeedSlot::UpdateImage() {
   m_lWidth = m_lHeight = m_lChannels = m_lBpp = 0;
-  if (WaitForSingleObject(m_hDisplayMutex, kDecodeWaitMs) == WAIT_TIMEOUT) return;  // frame dropped
+  if (!TakeMutex(m_hDisplayMutex, kDecodeWaitMs)) return;  // frame dropped
 
   bool error = false;
   if (m_bSourceOk) {
@@ -250,7 +256,7 @@ void FeedSlot::DescribeBuffer() {
 }
 
 void FeedSlot::Draw() {
-  if (WaitForSingleObject(m_hDisplayMutex, 0) != WAIT_OBJECT_0) return;
+  if (!TakeMutex(m_hDisplayMutex, 0)) return;
   if (m_pPixels != nullptr) {
     const HWND window = m_hWnd;
     HDC dc = GetDC(window);

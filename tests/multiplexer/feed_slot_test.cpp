@@ -73,12 +73,17 @@ bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
+// A grab has ended once the slot has restarted its clock at the test clock's present value.
+bool GrabEnded(const FeedSlot& slot) { return slot.m_llLastGrab == testClockMs; }
+
 // Lets the worker take several turns of its 5 ms loop.
 void SeveralWorkerTurns() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
 
 class FeedSlotTest : public ::testing::Test {
  protected:
-  void Start(ScriptedSource& source, LONG interval, bool paused) {
+  // The source outlives the slot: the fixture tears the slot down first.
+  ScriptedSource& Start(std::vector<LONG> statuses, LONG interval, bool paused) {
+    source_ = std::make_unique<ScriptedSource>(std::move(statuses));
     testClockMs = 0;
     window_ = CreatePaintSurface(32, 24);
     SetSurfaceChangedCallback(window_, [this] { ++paints_; });
@@ -88,9 +93,10 @@ class FeedSlotTest : public ::testing::Test {
     slot_->m_bPaused = paused ? TRUE : FALSE;
     slot_->m_bAwaitingStatus = TRUE;
     slot_->m_bSourceOk = TRUE;
-    ASSERT_TRUE(slot_->Start());
-    slot_->m_pSource = &source;
+    EXPECT_TRUE(slot_->Start());
+    slot_->m_pSource = source_.get();
     slot_->m_bActive = TRUE;
+    return *source_;
   }
   void TearDown() override {
     if (slot_) slot_->Teardown();
@@ -99,12 +105,12 @@ class FeedSlotTest : public ::testing::Test {
 
   HWND window_ = 0;
   std::atomic<int> paints_{0};
+  std::unique_ptr<ScriptedSource> source_;
   std::unique_ptr<FeedSlot> slot_;
 };
 
 TEST_F(FeedSlotTest, GrabsOnlyOnceMoreThanTheIntervalHasPassedSinceTheLastGrabEnded) {
-  ScriptedSource source({StatusNoImage});
-  Start(source, 1000, false);
+  ScriptedSource& source = Start({StatusNoImage}, 1000, false);
   SeveralWorkerTurns();
   testClockMs = 1000;  // exactly the interval: not yet
   SeveralWorkerTurns();
@@ -113,7 +119,7 @@ TEST_F(FeedSlotTest, GrabsOnlyOnceMoreThanTheIntervalHasPassedSinceTheLastGrabEn
 
   // (Clock values are chosen to be exact in binary: the slot computes in double precision.)
   testClockMs = 1500;
-  ASSERT_TRUE(Eventually([&] { return source.fetches == 1; }));
+  ASSERT_TRUE(Eventually([&] { return source.fetches == 1 && GrabEnded(*slot_); }));
   EXPECT_EQ(slot_->m_lGrabDone, 1);
   testClockMs = 2000;
   SeveralWorkerTurns();
@@ -124,11 +130,10 @@ TEST_F(FeedSlotTest, GrabsOnlyOnceMoreThanTheIntervalHasPassedSinceTheLastGrabEn
 }
 
 TEST_F(FeedSlotTest, PausedSlotFetchesUntilTheFirstUsableStatusThenOnlyRepaints) {
-  ScriptedSource source({StatusFailed, 404, StatusImageReady});
-  Start(source, 0, true);
+  ScriptedSource& source = Start({StatusFailed, 404, StatusImageReady}, 0, true);
   for (int tick = 1; tick <= 3; ++tick) {
     testClockMs = 10 * tick;
-    ASSERT_TRUE(Eventually([&] { return source.fetches == tick; })) << "fetch " << tick;
+    ASSERT_TRUE(Eventually([&] { return source.fetches == tick && GrabEnded(*slot_); })) << "fetch " << tick;
   }
   ASSERT_TRUE(Eventually([&] { return slot_->m_bAwaitingStatus == FALSE; }));
   const int paintsBefore = paints_;
@@ -141,10 +146,9 @@ TEST_F(FeedSlotTest, PausedSlotFetchesUntilTheFirstUsableStatusThenOnlyRepaints)
 }
 
 TEST_F(FeedSlotTest, ResumedSlotFetchesAgain) {
-  ScriptedSource source({StatusImageReady});
-  Start(source, 0, true);
+  ScriptedSource& source = Start({StatusImageReady}, 0, true);
   testClockMs = 10;
-  ASSERT_TRUE(Eventually([&] { return source.fetches == 1; }));
+  ASSERT_TRUE(Eventually([&] { return source.fetches == 1 && GrabEnded(*slot_); }));
   testClockMs = 20;
   SeveralWorkerTurns();
   EXPECT_EQ(source.fetches, 1);

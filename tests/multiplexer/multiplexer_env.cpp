@@ -31,6 +31,8 @@ void Register(const char* module) {
 
 void SetUpComponents() {
   static const bool done = [] {
+    // The components and primitives are found in the program's folder (unless the caller says otherwise).
+    setenv("ROVOVEZ_BIN_DIR", ROVOVEZ_TEST_PROGRAM_FOLDER, 0);
     char folderTemplate[] = "/tmp/multiplexer-test-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
     std::filesystem::create_directories(folder + "/config");
@@ -148,3 +150,7 @@ std::uint16_t ClosedPort() {
 }
 
 }  // namespace mux_test
+
+// The camera server runs on Debian's cpp-httplib, which is not built for ThreadSanitizer: the
+// accesses it makes through intercepted calls cannot be matched with its own locking.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }

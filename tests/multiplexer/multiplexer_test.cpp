@@ -173,11 +173,12 @@ TEST_F(MultiplexerTest, ChangeIsAppliedByTidyAndTheSecondOfTwoChangesWins) {
 
 TEST_F(MultiplexerTest, GrabDoneCountsTheFirstFetchWhateverItDelivered) {
   const HWND pane = Pane(16, 16);
-  const SHORT failing = CreateFor("/status/404", pane);
+  const SHORT failing = CreateFor("/status/404", pane, 1000000);
   Url empty("");
   const SHORT unnamed = Create(&empty, pane);
   const SHORT none = Create(nullptr, pane);
-  EXPECT_EQ(GrabDone(mux_, failing), 0);
+  EXPECT_EQ(GrabDone(mux_, failing), 0) << "no fetch before the interval has passed";
+  mux_.ChangeFeedInterval(failing, 0);
   ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, failing) == 1 && GrabDone(mux_, unnamed) == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(GrabDone(mux_, none), 0) << "a slot without a source never fetches";
