@@ -660,9 +660,11 @@ std::int32_t JpegDecoder::PrepareScan() {
     }
   }
   if (progressive != 0 && !coefficients) {
-    const std::int32_t storeBytes = mcusPerRow * mcusPerColumn * kCoefficientBytesPerMcu;
-    coefficients.reset(new std::uint8_t[storeBytes]);
-    stub.ippsZero_8u(coefficients.get(), storeBytes);
+    const std::int32_t mcuCount = mcusPerRow * mcusPerColumn;
+    coefficients.reset(new std::uint8_t[static_cast<std::size_t>(mcuCount) * kCoefficientBytesPerMcu]);
+    // The MCUs lie 128 x blocksPerMcu bytes apart, so the end of the store is never touched:
+    // zeroing only what is used saves the time and the page faults of the rest.
+    stub.ippsZero_8u(coefficients.get(), mcuCount * 128 * BlocksPerMcu());
   }
   if (huffmanState == nullptr && stub.ippiDecodeHuffmanStateInitAlloc_JPEG_8u(&huffmanState) != ippStsNoErr) {
     return JpegPrimitiveFailed;

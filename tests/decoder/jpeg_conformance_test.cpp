@@ -2,7 +2,9 @@
 // the feed slot's calls and compared with libjpeg-turbo's decoding of the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/decoder/decoder_environment.h"
 #include "tests/decoder/jpeg_fixtures.h"
@@ -88,6 +90,45 @@ const Fixture kFixtures[] = {
     {"Ycck_161x9_422", 161, 9, Colour::Ycck, 2, 1},
     {"Ycck_Progressive_100x75_420", 100, 75, Colour::Ycck, 2, 2, Coding::Progressive},
 };
+
+// Sequential 4:2:0 pictures are upsampled one MCU row at a time: each MCU row's chroma has the
+// true last chroma row of the row above on its top edge, and a copy of its own last row on its
+// bottom edge (the row below is not decoded yet). A picture red above and blue below an MCU row
+// boundary shows both.
+TEST(SequentialUpsampling, BordersOfEachMcuRow) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  constexpr int kWidth = 16, kHeight = 48;
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool red = y < 16 || y >= 32;
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(red ? 200 : 40), 60, static_cast<std::uint8_t>(red ? 40 : 200)});
+    }
+  }
+  const std::vector<std::uint8_t> jpeg =
+      fixtures::Encode({"", kWidth, kHeight, Colour::YCbCr, 2, 2, Coding::Baseline, 0, 100}, rgb);
+  const JpegPicture picture = DecodePicture(jpeg);
+  ASSERT_EQ(picture.result, JpegOk);
+  const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
+
+  const auto ours = [&](int row) { return picture.pixels.data() + row * picture.stride + 8 * 3; };
+  const auto theirs = [&](int row) { return reference.pixels.data() + (row * kWidth + 8) * 3; };
+  const auto distance = [](const std::uint8_t* a, const std::uint8_t* b) {
+    int largest = 0;
+    for (int c = 0; c < 3; ++c) {
+      largest = std::max(largest, std::abs(a[c] - b[c]));
+    }
+    return largest;
+  };
+  for (const int boundary : {16, 32}) {
+    // Above the boundary: the MCU row's own last chroma row, so the colour stays as it was.
+    EXPECT_LE(distance(ours(boundary - 1), ours(boundary - 8)), 2) << boundary;
+    EXPECT_GE(distance(ours(boundary - 1), theirs(boundary - 1)), 10) << boundary;
+    // Below it: blended with the row above, as a whole-picture upsampler does.
+    EXPECT_GE(distance(ours(boundary), ours(boundary + 8)), 10) << boundary;
+    EXPECT_LE(distance(ours(boundary), theirs(boundary)), 2) << boundary;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Conformance, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<Fixture>& info) { return info.param.name; });

@@ -83,8 +83,11 @@ std::vector<jpeg_scan_info> SpectralScript(int components) {
 }  // namespace
 
 std::vector<std::uint8_t> Encode(const Fixture& fixture) {
+  return Encode(fixture, SourcePixels(fixture.width, fixture.height, ComponentsOf(fixture.colour)));
+}
+
+std::vector<std::uint8_t> Encode(const Fixture& fixture, const std::vector<std::uint8_t>& pixels) {
   const int components = ComponentsOf(fixture.colour);
-  const std::vector<std::uint8_t> pixels = SourcePixels(fixture.width, fixture.height, components);
 
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};

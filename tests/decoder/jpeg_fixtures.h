@@ -28,7 +28,10 @@ struct Fixture {
   int quality = 90;
 };
 
+// Encodes a picture of gradients, edges and texture.
 std::vector<std::uint8_t> Encode(const Fixture& fixture);
+// Encodes the given pixels: rows of width x components bytes (RGB for YCbCr and Rgb pictures).
+std::vector<std::uint8_t> Encode(const Fixture& fixture, const std::vector<std::uint8_t>& pixels);
 
 struct Reference {
   int width = 0;
