@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,21 @@ TEST_F(QtMessageBoxTest, ClickingAButtonAnswersWithIt) {
     ClickWhenShown(QString::fromLatin1(c.click));
     EXPECT_EQ(MsgBox("Pick one", c.style, std::string("Title")), c.answer);
     EXPECT_EQ(shownButtons_.size(), static_cast<qsizetype>(MsgBoxRequest{"", c.style, ""}.Buttons().size()));
+  }
+}
+
+struct EscapeCase {
+  int style;
+  MsgBoxResult answer;
+};
+
+TEST_F(QtMessageBoxTest, EscapeAnswersWithTheCancellingButton) {
+  const EscapeCase cases[] = {{vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbYesNoCancel, vbCancel},
+                              {vbRetryCancel, vbCancel}};
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.style);
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox("Escape", c.style, std::string("T")), c.answer);
   }
 }
 
