@@ -122,29 +122,35 @@ void HttpRequestLoop(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-BENCHMARK(ImageSource)->MinTime(2.0);
-BENCHMARK(HttpRequestLoop)->MinTime(2.0);
-BENCHMARK(PlainCurlLoop)->MinTime(2.0);
+// Repeated so that the ratio rests on medians: other work on the machine moves single runs.
+BENCHMARK(ImageSource)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(HttpRequestLoop)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(PlainCurlLoop)->MinTime(0.5)->Repetitions(7);
 
-// Prints the image source's rate as a share of the plain loop's.
+// Prints each loop's median rate as a share of the plain loop's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0) rates_[run.benchmark_name()] = run.iterations / run.real_accumulated_time;
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medianTimes_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (rates_.count("ImageSource/min_time:2.000") && rates_.count("PlainCurlLoop/min_time:2.000"))
-            std::cout << "Image / plain libcurl loop: "
-                      << rates_["ImageSource/min_time:2.000"] / rates_["PlainCurlLoop/min_time:2.000"] << "\n";
+        const auto plain = medianTimes_.find("PlainCurlLoop");
+        if (plain == medianTimes_.end()) return;
+        for (const char* name : {"ImageSource", "HttpRequestLoop"}) {
+            const auto found = medianTimes_.find(name);
+            if (found != medianTimes_.end())
+                std::cout << name << " / PlainCurlLoop rate: " << plain->second / found->second << "\n";
+        }
     }
 
 private:
-    std::map<std::string, double> rates_;
+    std::map<std::string, double> medianTimes_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/imagesource/orvisca_fixture.h"
 #include "tests/support/camera_server.h"
@@ -117,6 +118,31 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"/stream", S_OK, StatusFailed, kNone},
                     AnswerCase{"/truncated", S_OK, StatusFailed, kNone}),
     CaseName);
+
+// The multiplexer's pattern: registration on the creating thread, fetches on a worker thread, a
+// change of source on the creating thread while the worker is idle.
+TEST_F(PictureFetchTest, FetchesOnAWorkerThreadBetweenRegistrationsOnTheCreatingThread)
+{
+    camera_.SetPicture("/second", "second source");
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/first"));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(Status(source.get()), StatusNoImage);
+    for (const char* expected : {"first", "second"}) {
+        std::vector<Fetch> fetches;
+        std::thread worker([&] {
+            for (int i = 0; i < 5; ++i) fetches.push_back(FetchOnce(source.get()));
+        });
+        worker.join();
+        for (const Fetch& fetch : fetches) {
+            EXPECT_EQ(fetch.status, StatusImageReady) << expected;
+            EXPECT_EQ(fetch.bytes, std::string_view(expected) == "first" ? kPicture : "second source");
+        }
+        EXPECT_EQ(source->UnregisterFeed(), S_OK);
+        EXPECT_EQ(source->Initialise(), S_OK);
+        Variant next(camera_.Url("/second"));
+        EXPECT_EQ(source->RegisterFeed(&next), S_OK);
+    }
+}
 
 TEST_F(PictureFetchTest, TheBufferKeepsWorkingAfterGrowing)
 {
