@@ -251,6 +251,8 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
 }
 
 bool Control::FilterMouse(QEvent* event) {
+  // A disabled control takes no mouse input (Qt refuses it only after the filters have run).
+  if (!widget_->isEnabled()) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   Integer button = 0;
   switch (mouse->button()) {

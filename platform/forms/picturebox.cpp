@@ -23,7 +23,8 @@ struct PictureBox::RepaintLatch {
 
 class PictureBox::Frame : public QFrame {
  public:
-  explicit Frame(PictureBox* owner) : owner_(owner) {}
+  // Attached once the picture box is complete: a shown container resizes the frame at once.
+  void Attach(PictureBox* owner) { owner_ = owner; }
   void Detach() { owner_ = nullptr; }
 
  protected:
@@ -33,7 +34,7 @@ class PictureBox::Frame : public QFrame {
   }
 
  private:
-  PictureBox* owner_;
+  PictureBox* owner_ = nullptr;
 };
 
 // The client area: paints the surface; transparent to the mouse so the frame (the control's widget)
@@ -56,13 +57,14 @@ class PictureBox::Client : public QWidget {
 };
 
 PictureBox::PictureBox(Container& parent, const QString& name)
-    : Control(parent, new Frame(this), name),
+    : Control(parent, new Frame, name),
       frame_(static_cast<Frame*>(Widget())),
       client_(new Client(this, frame_)),
       surface_(CreatePaintSurface(0, 0)),
       latch_(std::make_shared<RepaintLatch>()),
       backColor_(kSystemButtonFace) {
   latch_->client = client_;
+  frame_->Attach(this);
   frame_->setFocusPolicy(Qt::StrongFocus);
   SetBorderStyle(1);
   SetSurfaceChangedCallback(surface_, [latch = latch_] {

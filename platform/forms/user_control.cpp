@@ -4,38 +4,49 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 #include <optional>
 
 namespace forms {
 
-// The control's own widget: its paint and the host's layout reach the derived class's handlers.
+// The control's own widget. The overlay stays the topmost child: children made after it (the
+// derived control's members) and resizes put it back on top over the whole surface.
 class UserControl::Surface : public QWidget {
  public:
-  explicit Surface(UserControl* owner) : owner_(owner) {
+  Surface() {
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
   }
-  void Detach() { owner_ = nullptr; }
+  void SetOverlay(QWidget* overlay) { overlay_ = overlay; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    if (owner_) owner_->OnPaint();
+  bool event(QEvent* event) override {
+    if (overlay_ && event->type() == QEvent::ChildAdded) {
+      QMetaObject::invokeMethod(overlay_, [o = overlay_] { o->raise(); }, Qt::QueuedConnection);
+    }
+    if (overlay_ && event->type() == QEvent::Resize) overlay_->setGeometry(rect());
+    return QWidget::event(event);
   }
 
  private:
-  UserControl* owner_;
+  QPointer<QWidget> overlay_;
 };
 
-// Run-time drawing above the children; transparent to the mouse. It keeps what it shows apart from
-// what was asked for and repaints (queued) only when the two differ.
+// Lies over the whole surface, transparent to the mouse, so that it is painted whenever any part of
+// the control is, however its children cover the surface: each of its paints runs the control's
+// Paint handler, then draws the run-time drawing over the children. It keeps what it shows apart
+// from what was asked for and repaints (queued) only when the two differ.
 class UserControl::Overlay : public QWidget {
  public:
-  explicit Overlay(QWidget* parent) : QWidget(parent) {
+  Overlay(UserControl* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    setGeometry(parent->rect());
+    show();  // a child made on a shown surface would otherwise stay hidden
   }
+  void Detach() { owner_ = nullptr; }
   void Request(std::optional<QRect> rect) {
     requested_ = rect;
     if (commitPending_) return;
@@ -45,12 +56,12 @@ class UserControl::Overlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (owner_) owner_->OnPaint();
     if (!shown_) return;
     QPainter painter(this);
     // The system focus rectangle: a dotted one-pixel frame drawn by inverting the pixels beneath.
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    QPen pen(Qt::white, 1, Qt::DotLine);
-    painter.setPen(pen);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
     painter.drawRect(shown_->adjusted(0, 0, -1, -1));
   }
 
@@ -59,22 +70,21 @@ class UserControl::Overlay : public QWidget {
     commitPending_ = false;
     if (requested_ == shown_) return;
     shown_ = requested_;
-    setGeometry(parentWidget()->rect());
     raise();
-    setVisible(shown_.has_value());
     update();
   }
+  UserControl* owner_;
   std::optional<QRect> requested_;
   std::optional<QRect> shown_;
   bool commitPending_ = false;
 };
 
 UserControl::UserControl(Container& parent, const QString& name)
-    : Control(parent, new Surface(this), name),
+    : Control(parent, new Surface, name),
       surface_(static_cast<Surface*>(Widget())),
-      overlay_(new Overlay(surface_)),
+      overlay_(new Overlay(this, surface_)),
       backColor_(kSystemButtonFace) {
-  overlay_->hide();
+  surface_->SetOverlay(overlay_);
   SetBackColor(parent.BackColor());
   focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, this,
                                       [this](QWidget* from, QWidget* to) { FocusMoved(from, to); });
@@ -82,7 +92,7 @@ UserControl::UserControl(Container& parent, const QString& name)
 
 UserControl::~UserControl() {
   QObject::disconnect(focusConnection_);
-  surface_->Detach();
+  overlay_->Detach();
 }
 
 void UserControl::Load(const PropertyBag* stored) {

@@ -7,6 +7,7 @@
 #include "platform/forms/label.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/option_button.h"
+#include "platform/forms/picturebox.h"
 #include "platform/forms/scrollbar.h"
 #include "platform/forms/tabbed_dialog.h"
 #include "platform/forms/textbox.h"
@@ -172,6 +173,32 @@ TEST_F(ControlsTest, ClickingALabelRaisesMouseEventsAndClickInTwips) {
   label.Click = [&] { trace += "click;"; };
   QTest::mouseClick(label.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(7, 9));
   EXPECT_EQ(trace, "down1@7,9;up;click;");
+}
+
+TEST_F(ControlsTest, DisabledLabelTakesNoClicks) {
+  Label label(form, QStringLiteral("Link"));
+  label.Move(0, 0, 1500, 300);
+  int clicks = 0;
+  label.Click = [&] { ++clicks; };
+  label.SetEnabled(False);
+  test::ShowActive(form);
+  QTest::mouseClick(label.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(clicks, 0);
+  label.SetEnabled(True);
+  QTest::mouseClick(label.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlsTest, ControlsCanBeMadeOnAShownForm) {
+  form.Show();
+  ControlArray<PictureBox> panes([this] { return std::make_unique<PictureBox>(form, QStringLiteral("Pane")); });
+  panes.LoadDesign(1).Move(0, 0, 1500, 1500);
+  PictureBox& loaded = panes.Load(2);
+  loaded.Move(1500, 0, 1500, 1500);
+  loaded.SetVisible(True);
+  EXPECT_TRUE(loaded.Widget()->isVisible());
+  const int inner = TwipsToPixelsX(1500) - 4;  // inside the sunken two-pixel border
+  EXPECT_EQ(loaded.ClientArea()->width(), inner);
 }
 
 TEST_F(ControlsTest, ScrollBarValueRangeAndChange) {

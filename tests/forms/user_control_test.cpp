@@ -114,31 +114,57 @@ TEST_F(UserControlTest, GotAndLostFocusFollowTheWholeControl) {
 TEST_F(UserControlTest, FocusRectangleIsDrawnAboveTheChildrenAndCleared) {
   class Link : public UserControl {
    public:
-    Link(Container& parent) : UserControl(parent, QStringLiteral("HyperLink1")) { SetCanGetFocus(True); }
+    explicit Link(Container& parent) : UserControl(parent, QStringLiteral("HyperLink1")) { SetCanGetFocus(True); }
     Label label{*this, QStringLiteral("Link")};
-  } link(form);
-  link.Move(0, 0, 100 * TwipsPerPixelX(), 30 * TwipsPerPixelY());
-  link.label.Move(0, 0, 100 * TwipsPerPixelX(), 30 * TwipsPerPixelY());
-  link.label.SetBackColor(RGB(255, 255, 255));
-  link.label.SetCaption(QString());
-  form.Show();
-  auto edgePixels = [&] {
-    const QImage image = link.Widget()->grab().toImage();
-    int dark = 0;
-    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, 1)) < 128;
-    return dark;
   };
-  EXPECT_EQ(edgePixels(), 0);
-  link.DrawFocusRect(QRect(0, 1, 100, 28));
-  QTest::qWait(20);
-  // A dotted line: about every other pixel of the top edge is dark.
-  EXPECT_GT(edgePixels(), 30);
-  EXPECT_LT(edgePixels(), 70);
-  link.Cls();
-  link.DrawFocusRect(QRect(0, 1, 100, 28));
-  link.Cls();
-  QTest::qWait(20);
-  EXPECT_EQ(edgePixels(), 0);
+  // Made before the form is shown, as at load time, and on a form already shown.
+  for (const bool shownFirst : {false, true}) {
+    Form host(QStringLiteral("Help"));
+    if (shownFirst) host.Show();
+    Link link(host);
+    link.Move(0, 0, 100 * TwipsPerPixelX(), 30 * TwipsPerPixelY());
+    link.label.Move(0, 0, 100 * TwipsPerPixelX(), 30 * TwipsPerPixelY());
+    link.label.SetBackColor(RGB(255, 255, 255));
+    link.label.SetCaption(QString());
+    host.Show();
+    auto edgePixels = [&] {
+      const QImage image = link.Widget()->grab().toImage();
+      int dark = 0;
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, 1)) < 128;
+      return dark;
+    };
+    EXPECT_EQ(edgePixels(), 0);
+    link.DrawFocusRect(QRect(0, 1, 100, 28));
+    QTest::qWait(20);
+    // A dotted line: about every other pixel of the top edge is dark.
+    EXPECT_GT(edgePixels(), 30) << "shown first: " << shownFirst;
+    EXPECT_LT(edgePixels(), 70) << "shown first: " << shownFirst;
+    link.Cls();
+    link.DrawFocusRect(QRect(0, 1, 100, 28));
+    link.Cls();
+    QTest::qWait(20);
+    EXPECT_EQ(edgePixels(), 0) << "shown first: " << shownFirst;
+  }
+}
+
+TEST_F(UserControlTest, PaintHandlerRunsWhenChildrenCoverTheWholeSurface) {
+  class Covered : public UserControl {
+   public:
+    explicit Covered(Container& parent) : UserControl(parent, QStringLiteral("NumberBox1")) {}
+    TextBox text{*this, QStringLiteral("TextC")};
+    int paints = 0;
+
+   protected:
+    void OnPaint() override { ++paints; }
+    void OnResize() override { text.Move(0, 0, Width(), Height()); }
+  } covered(form);
+  covered.Move(0, 0, 80 * TwipsPerPixelX(), 20 * TwipsPerPixelY());
+  form.Show();
+  QTRY_VERIFY_WITH_TIMEOUT(covered.paints > 0, 2000);
+  // A repaint of the child alone is a repaint of the control.
+  covered.paints = 0;
+  covered.text.Widget()->update();
+  QTRY_VERIFY_WITH_TIMEOUT(covered.paints > 0, 2000);
 }
 
 }  // namespace
