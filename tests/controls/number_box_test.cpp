@@ -237,6 +237,32 @@ TEST_F(NumberBoxTest, ArrowAndPageKeysStepByTheIncrement) {
   }
 }
 
+TEST_F(NumberBoxTest, HostSeesKeysAfterTheControlHasStepped) {
+  box_->SetMax(1000);
+  box_->SetValue(10);
+  std::vector<std::pair<Integer, Long>> seen;  // key code, Value when the host saw it
+  box_->KeyDown = [&](Integer& code, Integer&) { seen.emplace_back(code, box_->Value()); };
+  Press(Qt::Key_Up);
+  Press(Qt::Key_Home);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (std::pair<Integer, Long>{38, 11}));
+  EXPECT_EQ(seen[1], (std::pair<Integer, Long>{36, 11}));
+}
+
+TEST_F(NumberBoxTest, HostValidationCanKeepTheFocus) {
+  forms::TextBox other(host_, QStringLiteral("Other"));
+  other.Move(150, 3000, 1200, 300);
+  Boolean keep = forms::True;
+  box_->Validate = [&](Boolean& cancel) { cancel = keep; };
+  Edit()->setFocus();
+  other.SetFocus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Edit()->hasFocus(); }, 2000)) << "Cancel keeps the focus here";
+  keep = forms::False;
+  other.SetFocus();
+  QTest::qWait(10);
+  EXPECT_TRUE(other.HasFocus());
+}
+
 TEST_F(NumberBoxTest, SpinArrowsStepAndTheBarReturnsToRest) {
   box_->SetMax(1000);
   box_->SetIncrement(5);
