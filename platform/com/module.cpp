@@ -1,3 +1,4 @@
+#include <functional>
 #include <vector>
 
 #include "platform/com/category.h"
@@ -5,6 +6,7 @@
 #include "platform/com/registrar.h"
 #include "platform/com/typelib.h"
 #include "platform/kernel/kernel.h"
+#include "platform/registry/registry.h"
 
 namespace com {
 namespace {
@@ -34,29 +36,40 @@ HRESULT Module::GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+namespace {
+// Runs a registration step as one registry change; a damaged or unwritable registry fails it.
+HRESULT AsOneChange(const std::function<HRESULT()>& step) {
+    HRESULT hr = S_OK;
+    const LONG status = RegistryTransact([&] {
+        hr = step();
+        return FAILED(hr) ? ERROR_CANCELLED : ERROR_SUCCESS;
+    });
+    if (FAILED(hr)) return hr;
+    return status == ERROR_SUCCESS ? S_OK : REGDB_E_WRITEREGDB;
+}
+}  // namespace
+
 HRESULT Module::RegisterServer() {
     HMODULE handle = Handle();
-    for (const ClassEntry& entry : classes_) {
-        if (entry.registryScript) {
-            const HRESULT hr = RunModuleRegistryScript(handle, entry.registryScript, true);
-            if (FAILED(hr)) return hr;
+    return AsOneChange([&]() -> HRESULT {
+        for (const ClassEntry& entry : classes_) {
+            if (entry.registryScript) {
+                const HRESULT hr = RunModuleRegistryScript(handle, entry.registryScript, true);
+                if (FAILED(hr)) return hr;
+            }
+            std::vector<CATID> categories;
+            for (const CategoryEntry& category : entry.implementedCategories) {
+                const HRESULT hr = RegisterCategory(category.catid, category.description);
+                if (FAILED(hr)) return hr;
+                categories.push_back(category.catid);
+            }
+            if (!categories.empty()) {
+                const HRESULT hr = RegisterImplementedCategories(entry.clsid, categories);
+                if (FAILED(hr)) return hr;
+            }
         }
-        std::vector<CATID> categories;
-        for (const CategoryEntry& category : entry.implementedCategories) {
-            const HRESULT hr = RegisterCategory(category.catid, category.description);
-            if (FAILED(hr)) return hr;
-            categories.push_back(category.catid);
-        }
-        if (!categories.empty()) {
-            const HRESULT hr = RegisterImplementedCategories(entry.clsid, categories);
-            if (FAILED(hr)) return hr;
-        }
-    }
-    if (hasTypeLibrary_) {
-        const HRESULT hr = RegisterTypeLibraryOfModule(handle);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+        return hasTypeLibrary_ ? RegisterTypeLibraryOfModule(handle) : S_OK;
+    });
 }
 
 // Undoes everything RegisterServer wrote, in reverse order, going on past failures so that as
@@ -67,14 +80,17 @@ HRESULT Module::UnregisterServer() {
     auto note = [&result](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(result)) result = hr;
     };
-    if (hasTypeLibrary_) note(UnregisterTypeLibraryOfModule(handle));
-    for (auto entry = classes_.rbegin(); entry != classes_.rend(); ++entry) {
-        std::vector<CATID> categories;
-        for (const CategoryEntry& category : entry->implementedCategories) categories.push_back(category.catid);
-        if (!categories.empty()) note(UnregisterImplementedCategories(entry->clsid, categories));
-        if (entry->registryScript) note(RunModuleRegistryScript(handle, entry->registryScript, false));
-    }
-    return result;
+    const HRESULT changed = AsOneChange([&] {
+        if (hasTypeLibrary_) note(UnregisterTypeLibraryOfModule(handle));
+        for (auto entry = classes_.rbegin(); entry != classes_.rend(); ++entry) {
+            std::vector<CATID> categories;
+            for (const CategoryEntry& category : entry->implementedCategories) categories.push_back(category.catid);
+            if (!categories.empty()) note(UnregisterImplementedCategories(entry->clsid, categories));
+            if (entry->registryScript) note(RunModuleRegistryScript(handle, entry->registryScript, false));
+        }
+        return S_OK;  // what could be removed is removed
+    });
+    return FAILED(changed) ? changed : result;
 }
 
 HRESULT ClassFactory::QueryInterface(REFIID iid, void** object) {

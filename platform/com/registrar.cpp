@@ -248,23 +248,34 @@ HRESULT RunRegistryScript(std::string_view script, bool registering,
         if (error) *error = problem;
         return E_INVALIDARG;
     }
-    if (registering) {
-        for (const auto& statement : statements) {
-            if (Register(statement) != ERROR_SUCCESS) {
-                if (error) *error = "line " + std::to_string(statement.line) + ": the registry refused the write (" +
-                                    RegistryLastProblem() + ")";
-                return REGDB_E_WRITEREGDB;
+    // One registry change for the whole script: a registration that fails part-way writes nothing.
+    std::string failure;
+    HRESULT result = S_OK;
+    const LONG status = RegistryTransact([&] {
+        if (registering) {
+            for (const auto& statement : statements) {
+                const LONG written = Register(statement);
+                if (written != ERROR_SUCCESS) {
+                    failure = "line " + std::to_string(statement.line) + ": the registry refused the write";
+                    return written;
+                }
+            }
+            return ERROR_SUCCESS;
+        }
+        // Removal goes on past a failure so that as much as possible is removed.
+        for (auto statement = statements.rbegin(); statement != statements.rend(); ++statement) {
+            if (Unregister(*statement, statements) != ERROR_SUCCESS && SUCCEEDED(result)) {
+                failure = "line " + std::to_string(statement->line) + ": the registry refused the removal";
+                result = REGDB_E_WRITEREGDB;
             }
         }
-        return S_OK;
+        return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) {
+        if (error) *error = failure.empty() ? "the registry cannot be changed: " + RegistryLastProblem() : failure;
+        return REGDB_E_WRITEREGDB;
     }
-    HRESULT result = S_OK;
-    for (auto statement = statements.rbegin(); statement != statements.rend(); ++statement) {
-        if (Unregister(*statement, statements) != ERROR_SUCCESS && SUCCEEDED(result)) {
-            if (error) *error = "line " + std::to_string(statement->line) + ": the registry refused the removal";
-            result = REGDB_E_WRITEREGDB;
-        }
-    }
+    if (FAILED(result) && error) *error = failure;
     return result;
 }
 

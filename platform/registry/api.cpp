@@ -302,5 +302,7 @@ bool RegistryKeyExists(HKEY root, std::string_view path) {
            ERROR_SUCCESS;
 }
 
+LONG RegistryTransact(const std::function<LONG()>& steps) { return registry::Transact(steps); }
+
 std::string RegistryFilePath() { return registry::FilePath(); }
 std::string RegistryLastProblem() { return registry::LastProblem(); }

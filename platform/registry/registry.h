@@ -12,6 +12,7 @@
 // a key path: a handle whose key was deleted answers ERROR_KEY_DELETED.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ std::optional<DWORD> RegistryGetDword(HKEY root, std::string_view path, std::str
 LONG RegistrySetString(HKEY root, std::string_view path, std::string_view name, std::string_view value);
 LONG RegistrySetDword(HKEY root, std::string_view path, std::string_view name, DWORD value);
 bool RegistryKeyExists(HKEY root, std::string_view path);
+
+// Runs `steps` (registry calls on this thread) as one change of the file: they see each other's
+// effects, and reach the file together when `steps` returns ERROR_SUCCESS, or not at all (its
+// failure is the result). Other threads and processes wait until it is done. Used by component
+// registration, so that a failed registration leaves nothing half written.
+LONG RegistryTransact(const std::function<LONG()>& steps);
 
 // The file the registry lives in, for messages.
 std::string RegistryFilePath();

@@ -198,7 +198,14 @@ std::string FilePath() {
     return config + "/rovovez/registry.txt";
 }
 
+namespace {
+// The content a transaction of this thread works on, or NULL outside a transaction. While it
+// runs, the transaction holds the cache and the file lock, so its own calls take neither.
+thread_local Tree* t_transaction = nullptr;
+}  // namespace
+
 LONG Read(const std::function<LONG(const Tree&)>& reader) {
+    if (t_transaction) return reader(*t_transaction);
     const std::string path = FilePath();
     Cache& cache = TheCache();
     std::lock_guard guard(cache.lock);
@@ -210,6 +217,17 @@ LONG Read(const std::function<LONG(const Tree&)>& reader) {
 }
 
 LONG Write(const std::function<LONG(Tree&)>& writer) {
+    auto step = [&] {
+        Tree changed = *t_transaction;  // a refused step leaves the transaction's content alone
+        const LONG status = writer(changed);
+        if (status == ERROR_SUCCESS) *t_transaction = std::move(changed);
+        return status;
+    };
+    return t_transaction ? step() : Transact(step);
+}
+
+LONG Transact(const std::function<LONG()>& steps) {
+    if (t_transaction) return steps();  // already inside one: it becomes part of it
     const std::string path = FilePath();
     Cache& cache = TheCache();
     std::lock_guard guard(cache.lock);
@@ -217,10 +235,18 @@ LONG Write(const std::function<LONG(Tree&)>& writer) {
     if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
     if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
     LastProblem().clear();
-    Tree changed = cache.tree;
-    if (const LONG status = writer(changed); status != ERROR_SUCCESS) return status;
-    if (changed == cache.tree) return ERROR_SUCCESS;
-    return Replace(cache, path, changed);
+    Tree working = cache.tree;
+    t_transaction = &working;
+    LONG status;
+    try {
+        status = steps();
+    } catch (...) {
+        t_transaction = nullptr;
+        throw;
+    }
+    t_transaction = nullptr;
+    if (status != ERROR_SUCCESS || working == cache.tree) return status;
+    return Replace(cache, path, working);
 }
 
 }  // namespace registry

@@ -18,6 +18,11 @@ LONG Read(const std::function<LONG(const Tree&)>& reader);
 // succeeds and changed something, replaces the file atomically with the result.
 LONG Write(const std::function<LONG(Tree&)>& writer);
 
+// Runs `steps` as one change of the file: the Read and Write calls they make on this thread see
+// each other's effects, and reach the file together when `steps` returns ERROR_SUCCESS, or not
+// at all. Other threads and processes wait meanwhile. Nested transactions join the outer one.
+LONG Transact(const std::function<LONG()>& steps);
+
 std::string& LastProblem();
 
 }  // namespace registry

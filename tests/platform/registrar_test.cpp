@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"kept_inside_removed", "key HKCR\\A\nkeep HKCR\\A\\B\n", "kept key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Registrar, AWriteRefusedPartWayLeavesNothingWritten) {
+    std::string error;
+    EXPECT_EQ(Run("key HKCR\\First = \"x\"\nkey \"HKCR\\Bad\x01Name\"\n", true, &error), REGDB_E_WRITEREGDB);
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "First"));
+}
+
 TEST_F(Registrar, ADamagedRegistryFailsTheRegistration) {
     platform_test::ScopedEnv damaged("ROVOVEZ_REGISTRY_FILE", registry_.folder() + "/damaged.txt");
     std::ofstream(registry_.folder() + "/damaged.txt") << "not a registry\n";

@@ -217,6 +217,34 @@ TEST_F(Registry, ChangesOfAnotherProcessAreSeen) {
     EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "theirs");
 }
 
+TEST_F(Registry, ATransactionReachesTheFileWholeOrNotAtAll) {
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "before", "1"), ERROR_SUCCESS);
+    const LONG refused = RegistryTransact([] {
+        RegistrySetString(HKEY_CURRENT_USER, "K", "a", "1");
+        EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "a"), "1");  // seen inside
+        RegDeleteValueA(HKEY_CURRENT_USER, "before");
+        return ERROR_CANCELLED;
+    });
+    EXPECT_EQ(refused, ERROR_CANCELLED);
+    EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, "K", "a"));
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "before"), "1");
+
+    const LONG done = RegistryTransact([] {
+        RegistrySetString(HKEY_CURRENT_USER, "K", "a", "1");
+        return RegistryTransact([] { return RegistrySetDword(HKEY_CURRENT_USER, "K\\Inner", "b", 2); });
+    });
+    EXPECT_EQ(done, ERROR_SUCCESS);
+    const pid_t reader = Spawn(
+        [](int) {
+            return RegistryGetString(HKEY_CURRENT_USER, "K", "a") == "1" &&
+                           RegistryGetDword(HKEY_CURRENT_USER, "K\\Inner", "b") == 2u
+                       ? 0
+                       : 1;
+        },
+        0);
+    EXPECT_EQ(ExitCodeOf(reader), 0);
+}
+
 struct Damage {
     const char* name;
     std::string content;
