@@ -131,6 +131,16 @@ TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
   window->close();
 }
 
+TEST_F(HelpFileTest, FileWithoutAPageOpensItsDefaultPage) {
+  std::unique_ptr<ChmFile> file = ChmFile::Open(ChmPath());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->DefaultTopic(), std::optional<std::string>("/start.html"));
+  HelpWindow* window = HtmlHelp(nullptr, ChmPath(), HH_DISPLAY_TOPIC, 0);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Browser()->toPlainText().contains("Start page"));
+  window->close();
+}
+
 TEST_F(HelpFileTest, MissingTopicShowsAPageSayingSo) {
   HelpWindow* window = HtmlHelp(nullptr, ChmPath() + "::/nowhere.html", HH_DISPLAY_TOPIC, 0);
   ASSERT_NE(window, nullptr);

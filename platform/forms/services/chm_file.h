@@ -24,6 +24,9 @@ class ChmFile {
   // The object's bytes; nullopt when the file holds no such object or it cannot be read.
   std::optional<QByteArray> Read(const std::string& objectPath) const;
 
+  // The page the file opens at when no page is named ("/start.html"); nullopt when it names none.
+  std::optional<std::string> DefaultTopic() const;
+
   // Larger objects are refused rather than allocated: no help page comes near this.
   static constexpr long long kMaxObjectSize = 64ll << 20;
 

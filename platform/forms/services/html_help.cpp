@@ -97,11 +97,12 @@ HelpWindow::~HelpWindow() = default;
 bool HelpWindow::ShowTopic(const std::string& chmPath, const std::string& objectPath) {
   std::unique_ptr<ChmFile> file = ChmFile::Open(chmPath);
   if (!file) return false;
+  // A topic without a page opens the file's default page.
+  const std::string page = objectPath.empty() ? file->DefaultTopic().value_or("/") : objectPath;
   auto* browser = static_cast<ChmBrowser*>(browser_);
   browser->SetFile(std::move(file));
   browser->clearHistory();
-  browser->setSource(PageUrl(objectPath.empty() ? std::string("/") : objectPath),
-                     QTextDocument::HtmlResource);
+  browser->setSource(PageUrl(page), QTextDocument::HtmlResource);
   return true;
 }
 

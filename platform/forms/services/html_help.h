@@ -1,8 +1,8 @@
 #pragma once
-// HTML Help: shows a topic of a compiled help file in the process's help window. The topic is named as
-// "FILE.chm::/page.html". Links between the file's pages work inside the window; links to web pages and
-// mail addresses go to the shell's "Open" (shell.h). One help window serves the whole process and is
-// reused by every call.
+// HTML Help: shows a topic of a compiled help file in the process's help window. The topic is named
+// as "FILE.chm::/page.html"; "FILE.chm" alone opens the file's default page. Links between the file's
+// pages work inside the window; links to web pages and mail addresses go to the shell's "Open"
+// (shell.h). One help window serves the whole process and is reused by every call.
 //
 // A file that cannot be opened is reported in a message box (msgbox.h) and shows nothing; a topic the
 // file does not hold shows a page saying so.
@@ -26,7 +26,8 @@ class HelpWindow : public QWidget {
   HelpWindow();
   ~HelpWindow() override;
 
-  // Shows the page at objectPath ("/start.html") of the file; false when the file cannot be opened.
+  // Shows the page at objectPath ("/start.html") of the file, or its default page when objectPath is
+  // empty; false when the file cannot be opened.
   bool ShowTopic(const std::string& chmPath, const std::string& objectPath);
   QTextBrowser* Browser() const { return browser_; }
 
