@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <atomic>
+#include <thread>
 
 namespace forms {
 
@@ -18,6 +19,8 @@ namespace forms {
 struct PictureBox::RepaintLatch {
   std::atomic<bool> pending{false};
   std::atomic<bool> painted{false};  // the surface holds something worth showing
+  std::atomic<bool> inPaint{false};  // the box's own paint event is running on the GUI thread
+  std::thread::id guiThread = std::this_thread::get_id();
   QPointer<QWidget> client;
 };
 
@@ -69,6 +72,9 @@ PictureBox::PictureBox(Container& parent, const QString& name)
   SetBorderStyle(1);
   SetSurfaceChangedCallback(surface_, [latch = latch_] {
     latch->painted = true;
+    // Painted by the box's own Paint handler: the paint under way shows it; asking for another
+    // paint here would repaint forever.
+    if (latch->inPaint && std::this_thread::get_id() == latch->guiThread) return;
     if (latch->pending.exchange(true)) return;  // an update is already on its way
     QWidget* target = latch->client.data();
     if (!target) return;
@@ -154,7 +160,14 @@ void PictureBox::LayoutClient() {
   client_->update();
 }
 
+// Paint runs first, so that a handler that paints the surface (a pane that repaints its picture)
+// is shown by this very paint.
 void PictureBox::PaintClient(QWidget& client) {
+  latch_->inPaint = true;
+  const QPointer<QObject> alive(this);
+  Paint();
+  if (!alive) return;
+  latch_->inPaint = false;
   QPainter painter(&client);
   bool drewSurface = false;
   if (latch_->painted) {
@@ -169,8 +182,6 @@ void PictureBox::PaintClient(QWidget& client) {
     painter.fillRect(client.rect(), ToQColor(backColor_));
     if (!picture_.IsNone()) painter.drawPixmap(0, 0, picture_.Pixmap());
   }
-  painter.end();
-  Paint();
 }
 
 }  // namespace forms

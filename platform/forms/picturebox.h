@@ -38,7 +38,7 @@ class PictureBox : public Control, public Container {
   // Clears what was painted into the surface: the box shows its background again.
   void Cls();
 
-  Event<> Paint;   // after the box has painted itself
+  Event<> Paint;   // when the box repaints, before it shows its surface
   Event<> Resize;  // after its size changed
 
   // Container

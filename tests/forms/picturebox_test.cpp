@@ -115,6 +115,24 @@ TEST_F(PictureBoxTest, PaintingFromWorkerThreadsRepaintsOnTheGuiThreadCoalesced)
   EXPECT_TRUE(shown == 0xFF0000u || shown == 0x0000FFu) << std::hex << shown;
 }
 
+TEST_F(PictureBoxTest, WhatThePaintHandlerPaintsIsShownWithoutRepaintingForever) {
+  PictureBox pane(form, QStringLiteral("PictureFrame"));
+  pane.Move(0, 0, 50 * TwipsPerPixelX(), 50 * TwipsPerPixelY());
+  int paints = 0;
+  // As a pane asks for its current picture in its Paint handler.
+  pane.Paint = [&] {
+    ++paints;
+    PaintSolid(pane.hWnd(), 0x336699);
+  };
+  form.Show();
+  EXPECT_EQ(CentrePixel(pane), 0x336699u);
+  QTest::qWait(100);
+  const int settled = paints;
+  QTest::qWait(100);
+  EXPECT_EQ(paints, settled);
+  EXPECT_LE(settled, 4);
+}
+
 TEST_F(PictureBoxTest, MouseEventsAndDblClickInTheScaleMode) {
   PictureBox pane(form, QStringLiteral("PictureFrame"));
   pane.Move(0, 0, 100 * TwipsPerPixelX(), 80 * TwipsPerPixelY());
