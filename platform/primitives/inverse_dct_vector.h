@@ -92,6 +92,15 @@ inline void transpose8x8(__m128i v[8]) {
   v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+// The 1-D pass on 128-bit vectors; the AVX2 file has its own with the same results.
+struct Sse2Pass {
+  template <int Shift>
+  static void run(__m128i v[8]) {
+    inverseDctPass<Shift>(v);
+  }
+};
+
+template <class Pass = Sse2Pass>
 inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                              std::ptrdiff_t dstStep) {
   __m128i v[8];
@@ -117,9 +126,9 @@ inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16
     for (int row = 0; row < 8; ++row) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + row * dstStep), samples);
     return;
   }
-  inverseDctPass<arithmetic::kPass1Shift>(v);
+  Pass::template run<arithmetic::kPass1Shift>(v);
   transpose8x8(v);
-  inverseDctPass<arithmetic::kPass2Shift>(v);
+  Pass::template run<arithmetic::kPass2Shift>(v);
   transpose8x8(v);
   const __m128i centre = _mm_set1_epi16(128);
   #pragma GCC unroll 8

@@ -79,9 +79,54 @@ void interleave4RowAvx2(const std::uint8_t* const planes[4], std::uint8_t* dst, 
   interleave4RowVector(planes, dst, width);
 }
 
+// Input pairs (a, b) of all 8 columns in one register: columns 0-3 in the low half, 4-7 in the
+// high half, so that each multiply-add does the work of two 128-bit ones.
+inline __m256i columnPairs(__m128i a, __m128i b) {
+  return _mm256_unpacklo_epi16(_mm256_permute4x64_epi64(_mm256_castsi128_si256(a), 0x50),
+                               _mm256_permute4x64_epi64(_mm256_castsi128_si256(b), 0x50));
+}
+
+inline __m256i constantPair256(int low, int high) { return _mm256_broadcastsi128_si256(constantPair(low, high)); }
+
+// The same sums as inverseDctPass, over both halves at once.
+struct Avx2Pass {
+  template <int Shift>
+  static void run(__m128i v[8]) {
+    namespace a = arithmetic;
+    const __m256i rounding = _mm256_set1_epi32(1 << (Shift - 1));
+    const __m256i pairs04 = columnPairs(v[0], v[4]);
+    const __m256i pairs26 = columnPairs(v[2], v[6]);
+    const __m256i pairs13 = columnPairs(v[1], v[3]);
+    const __m256i pairs57 = columnPairs(v[5], v[7]);
+    const __m256i tmp0 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, 1 << a::kConstBits));
+    const __m256i tmp1 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, -(1 << a::kConstBits)));
+    const __m256i tmp2 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven2[0], a::kEven2[1]));
+    const __m256i tmp3 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven3[0], a::kEven3[1]));
+    const __m256i even[4] = {
+        _mm256_add_epi32(_mm256_add_epi32(tmp0, tmp3), rounding),
+        _mm256_add_epi32(_mm256_add_epi32(tmp1, tmp2), rounding),
+        _mm256_add_epi32(_mm256_sub_epi32(tmp1, tmp2), rounding),
+        _mm256_add_epi32(_mm256_sub_epi32(tmp0, tmp3), rounding),
+    };
+    __m256i odd[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      odd[i] = _mm256_add_epi32(_mm256_madd_epi16(pairs13, constantPair256(a::kOdd[i][0], a::kOdd[i][1])),
+                                _mm256_madd_epi16(pairs57, constantPair256(a::kOdd[i][2], a::kOdd[i][3])));
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m256i sum = _mm256_srai_epi32(_mm256_add_epi32(even[k], odd[3 - k]), Shift);
+      const __m256i difference = _mm256_srai_epi32(_mm256_sub_epi32(even[k], odd[3 - k]), Shift);
+      v[k] = _mm_packs_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+      v[7 - k] = _mm_packs_epi32(_mm256_castsi256_si128(difference), _mm256_extracti128_si256(difference, 1));
+    }
+  }
+};
+
 void inverseDctAvx2(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                     std::ptrdiff_t dstStep) {
-  inverseDctVector(coefficients, quant, dst, dstStep);
+  inverseDctVector<Avx2Pass>(coefficients, quant, dst, dstStep);
 }
 
 }  // namespace

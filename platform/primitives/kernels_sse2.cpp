@@ -35,7 +35,7 @@ struct Sse2 {
 
 extern const JpegKernels kSse2Kernels;
 const JpegKernels kSse2Kernels = {
-    inverseDctVector,
+    inverseDctVector<>,
     upsampleH2V1RowVector<Sse2>,
     upsampleH2V2RowVector<Sse2>,
     yccToPixelsRowVector<Sse2, true>,
