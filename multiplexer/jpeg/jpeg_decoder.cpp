@@ -8,6 +8,11 @@ namespace {
 
 constexpr std::int32_t kCoefficientBytesPerMcu = 2560;  // 20 blocks, twice the largest MCU
 
+// Every scan costs a pass over the whole picture (and a progressive one a rebuild), whatever
+// little data it has: without a limit a stream of empty scans would keep a decoder busy for
+// hours. Encoders use a few dozen at most.
+constexpr std::int32_t kMaxScans = 500;
+
 bool FitsInt32(std::int64_t value) { return value <= std::numeric_limits<std::int32_t>::max(); }
 
 }  // namespace
@@ -37,6 +42,7 @@ void JpegDecoder::Reset() {
   dcDone = 0;
   acDoneCount = 0;
   marker = 0;
+  scanCount = 0;
   geometryReady = false;
   geometryShape = FrameShape{};
 }
@@ -260,6 +266,9 @@ std::int32_t JpegDecoder::ParseMarkers(ParseMode mode) {
 }
 
 std::int32_t JpegDecoder::DecodeScan() {
+  if (++scanCount > kMaxScans) {
+    return JpegNotSupported;
+  }
   std::int32_t result = PrepareScan();
   if (result != JpegOk) {
     return result;

@@ -182,6 +182,7 @@ class JpegDecoder {
     bool operator==(const FrameShape&) const = default;
   };
   FrameShape CurrentShape() const;
+  std::int32_t scanCount = 0;  // scans decoded by ReadData
   bool geometryReady = false;
   FrameShape geometryShape;
 };

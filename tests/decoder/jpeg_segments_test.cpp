@@ -37,6 +37,19 @@ const std::vector<std::uint8_t>& RestartPicture() {
   return jpeg;
 }
 
+// Every scan at al 0, so that a repeated scan writes the same coefficients again.
+const std::vector<std::uint8_t>& SpectralPicture() {
+  static const auto jpeg = fixtures::Encode({"", 16, 16, Colour::Grey, 1, 1, Coding::SpectralSelection});
+  return jpeg;
+}
+
+void RepeatLastScan(JpegStream& stream, int copies) {
+  const Segment last = stream.segments[stream.IndexOf(EOI) - 1];
+  for (int copy = 0; copy < copies; ++copy) {
+    stream.InsertBefore(EOI, last);
+  }
+}
+
 Segment AdobeSegment(std::uint8_t transform) {
   return MakeSegment(APP14, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});
 }
@@ -143,6 +156,7 @@ const Refusal kRefusals[] = {
        return jpeg;
      },
      [](JpegStream&) {}, JpegOk, JpegNotSupported},
+    {"TooManyScans", SpectralPicture, [](JpegStream& s) { RepeatLastScan(s, 500); }, JpegOk, JpegNotSupported},
     {"RestartMarkerMissing", RestartPicture,
      [](JpegStream& s) {
        // Cut the coded data just before its second restart marker.
@@ -242,6 +256,7 @@ const Variant kVariants[] = {
        s.InsertBefore(SOS, MakeSegment(0xDC, {0, 32}));
        s.InsertBefore(SOS, MakeSegment(0xFE, {'h', 'i'}));
      }},
+    {"LastScanRepeated", SpectralPicture, [](JpegStream& s) { RepeatLastScan(s, 100); }},
     {"SameFrameAgainAfterTheScan", ColourPicture, [](JpegStream& s) { s.InsertBefore(EOI, s.First(SOF0)); }},
     {"RestartMarkersBetweenSegments", ColourPicture,
      [](JpegStream& s) {
