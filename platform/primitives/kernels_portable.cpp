@@ -9,6 +9,21 @@ namespace primitives::portable {
 
 namespace a = arithmetic;
 
+namespace {
+
+// Most columns and rows of a real block hold only their first value; the transform of such a
+// vector is that value, scaled by the pass and rounded like the full sums would be.
+void transformOrShortcut(const std::int32_t in[8], std::int32_t out[8], int shift) {
+  if ((in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]) != 0) {
+    a::inverseDct1d(in, out, shift);
+    return;
+  }
+  const std::int32_t value = (in[0] * (1 << a::kConstBits) + (1 << (shift - 1))) >> shift;
+  std::fill(out, out + 8, value);
+}
+
+}  // namespace
+
 void inverseDct(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                 std::ptrdiff_t dstStep) {
   std::int32_t workspace[64];
@@ -21,12 +36,12 @@ void inverseDct(const std::int16_t* coefficients, const std::uint16_t* quant, st
       const int index = k * 8 + column;
       in[k] = static_cast<std::int16_t>(coefficients[index] * quant[index]);
     }
-    a::inverseDct1d(in, out, a::kPass1Shift);
+    transformOrShortcut(in, out, a::kPass1Shift);
     // Between the passes the values are kept to 16 bits, saturated.
     for (int k = 0; k < 8; ++k) workspace[k * 8 + column] = std::clamp(out[k], -32768, 32767);
   }
   for (int row = 0; row < 8; ++row) {
-    a::inverseDct1d(workspace + row * 8, out, a::kPass2Shift);
+    transformOrShortcut(workspace + row * 8, out, a::kPass2Shift);
     std::uint8_t* target = dst + row * dstStep;
     for (int k = 0; k < 8; ++k) target[k] = a::clampToByte(std::clamp(out[k], -32768, 32767) + 128);
   }
