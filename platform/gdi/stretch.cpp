@@ -23,14 +23,23 @@ void VisibleRange(int origin, int count, int limit, int& first, int& last) {
   last = static_cast<int>(std::max(begin, end));
 }
 
-void ScaleRow24(const std::uint8_t* row, const std::int32_t* offsets, int count, std::uint32_t* out) {
-  for (int k = 0; k < count; ++k) {
+// 24-bit pixels are read four bytes at a time (the fourth byte belongs to the next pixel or the
+// row's padding and is masked off). Only the first `wideCount` columns may be read that way on a
+// row that ends the bitmap's memory; the rest are read byte by byte so that no read passes its end.
+void ScaleRow24(const std::uint8_t* row, const std::int32_t* offsets, int count, int wideCount, std::uint32_t* out) {
+  int k = 0;
+  for (; k < wideCount; ++k) {
+    std::uint32_t bgr;
+    std::memcpy(&bgr, row + offsets[k], sizeof bgr);  // little-endian: B, G, R, next -> 0xnnRRGGBB
+    out[k] = kOpaque | (bgr & 0x00FFFFFFu);
+  }
+  for (; k < count; ++k) {
     const std::uint8_t* p = row + offsets[k];
     out[k] = kOpaque | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
   }
 }
 
-void ScaleRow32(const std::uint8_t* row, const std::int32_t* offsets, int count, std::uint32_t* out) {
+void ScaleRow32(const std::uint8_t* row, const std::int32_t* offsets, int count, int, std::uint32_t* out) {
   for (int k = 0; k < count; ++k) {
     std::uint32_t bgrx;
     std::memcpy(&bgrx, row + offsets[k], sizeof bgrx);  // little-endian: B, G, R, X -> 0xXXRRGGBB
@@ -60,6 +69,13 @@ bool StretchNearest(const SourceBitmap& source, const Area& from, const TargetPi
         (from.x + SampleIndex(i, from.width, to.width)) * source.bytesPerPixel;
   }
   const auto scaleRow = source.bytesPerPixel == 3 ? ScaleRow24 : ScaleRow32;
+  // Columns whose four-byte read stays inside a row of `stride` bytes (the offsets only grow).
+  int wideInLastRow = 0;
+  while (wideInLastRow < visibleColumns &&
+         offsets[static_cast<std::size_t>(wideInLastRow)] + 4 <= source.stride) {
+    ++wideInLastRow;
+  }
+  const int lastMemoryRow = source.height - 1;
 
   int previousSourceRow = -1;
   const std::uint32_t* previousOut = nullptr;
@@ -71,8 +87,10 @@ bool StretchNearest(const SourceBitmap& source, const Area& from, const TargetPi
       // Enlarging repeats source rows: copy the row just made instead of sampling it again.
       std::memcpy(out, previousOut, static_cast<std::size_t>(visibleColumns) * sizeof *out);
     } else {
+      // Below the last row in memory lies another row, so every read may take four bytes.
+      const int wide = memoryRow == lastMemoryRow ? wideInLastRow : visibleColumns;
       scaleRow(source.bits + static_cast<std::ptrdiff_t>(memoryRow) * source.stride, offsets.data(), visibleColumns,
-               out);
+               wide, out);
     }
     previousSourceRow = pictureRow;
     previousOut = out;

@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](int i, int j) { return std::pair{i, 3 + j}; }},
         StretchCase{"OddWidthRowsArePadded", 3, 4, 24, true, 3, 4, 0, 0, 3, 4, 0, 0, 3, 4,
                     [](int i, int j) { return std::pair{i, j}; }},
+        // Rows without padding: the last pixel of the last row ends the bitmap's memory (the
+        // sanitizer builds catch any read past it).
+        StretchCase{"UnpaddedRowsTopDown", 4, 3, 24, true, 9, 7, 0, 0, 9, 7, 0, 0, 4, 3,
+                    [](int i, int j) { return std::pair{(2 * i + 1) * 4 / 18, (2 * j + 1) * 3 / 14}; }},
+        StretchCase{"UnpaddedRowsBottomUp", 8, 2, 24, false, 8, 2, 0, 0, 8, 2, 0, 0, 8, 2,
+                    [](int i, int j) { return std::pair{i, j}; }},
         StretchCase{"EntirelyOutsidePaintsNothing", 4, 4, 24, true, 4, 4, 10, 10, 4, 4, 0, 0, 4, 4,
                     [](int i, int j) { return std::pair{i, j}; }}),
     [](const ::testing::TestParamInfo<StretchCase>& info) { return info.param.name; });
