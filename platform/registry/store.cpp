@@ -206,11 +206,10 @@ thread_local Tree* t_transaction = nullptr;
 
 LONG Read(const std::function<LONG(const Tree&)>& reader) {
     if (t_transaction) return reader(*t_transaction);
+    // No file lock: writers replace the file by rename, so whatever is opened is a whole file.
     const std::string path = FilePath();
     Cache& cache = TheCache();
     std::lock_guard guard(cache.lock);
-    FileLock fileLock(path, LOCK_SH);
-    if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
     if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
     LastProblem().clear();
     return reader(cache.tree);
