@@ -11,6 +11,7 @@
 
 #include "multiplexer/letterbox.h"
 #include "platform/kernel/kernel.h"
+#include "platform/registry/registry.h"
 #include "tests/multiplexer/multiplexer_env.h"
 #include "tests/support/camera_server.h"
 
@@ -437,6 +438,49 @@ TEST(MultiplexerObject, DispatchFindsTheMembersByName) {
   ASSERT_EQ(mux.Invoke(13, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
   EXPECT_EQ(result.vt, VT_I2);
   EXPECT_EQ(result.iVal, 0);
+}
+
+TEST(MultiplexerRegistration, RegistersTheClassItsProgIdsAndTypeLibraryAndRemovesThemAgain) {
+  SetUpComponents();
+  HMODULE tessellor = LoadLibraryA("Tessellor.dll");
+  ASSERT_NE(tessellor, nullptr);
+  const std::string clsid = "CLSID\\{9C106A00-8152-4B4C-B343-5421BDFD4031}";
+  const std::string libid = "TypeLib\\{C6C2FE60-9848-4C4C-88BA-8B5F0BD9EFA4}";
+  struct Value {
+    std::string key, name, data;
+  };
+  const std::vector<Value> values = {
+      {"Tessellor.Multiplexer.1", "", "Multiplexer Class"},
+      {"Tessellor.Multiplexer.1\\CLSID", "", "{9C106A00-8152-4B4C-B343-5421BDFD4031}"},
+      {"Tessellor.Multiplexer", "", "Multiplexer Class"},
+      {"Tessellor.Multiplexer\\CLSID", "", "{9C106A00-8152-4B4C-B343-5421BDFD4031}"},
+      {"Tessellor.Multiplexer\\CurVer", "", "Tessellor.Multiplexer.1"},
+      {clsid, "", "Multiplexer Class"},
+      {clsid + "\\ProgID", "", "Tessellor.Multiplexer.1"},
+      {clsid + "\\VersionIndependentProgID", "", "Tessellor.Multiplexer"},
+      {clsid + "\\InprocServer32", "", ModuleFilePath(tessellor)},
+      {clsid + "\\InprocServer32", "ThreadingModel", "Apartment"},
+      {clsid + "\\TypeLib", "", "{C6C2FE60-9848-4C4C-88BA-8B5F0BD9EFA4}"},
+  };
+  for (const Value& v : values) {
+    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, v.key, v.name).value_or("<missing>"), v.data) << v.key;
+  }
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, clsid + "\\Programmable"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, libid + "\\1.0"));
+  char name[32] = {};
+  EXPECT_EQ(LoadStringA(tessellor, 100, name, sizeof name), 9);
+  EXPECT_STREQ(name, "Tessellor");
+
+  auto unregister = reinterpret_cast<DllUnregisterServerFn>(GetProcAddress(tessellor, "DllUnregisterServer"));
+  auto reregister = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(tessellor, "DllRegisterServer"));
+  ASSERT_EQ(unregister(), S_OK);
+  for (const std::string& key : {std::string("Tessellor.Multiplexer"), std::string("Tessellor.Multiplexer.1"), clsid, libid}) {
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, key)) << key;
+  }
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID")) << "the CLSID key itself stays";
+  ASSERT_EQ(reregister(), S_OK);
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, clsid + "\\InprocServer32"));
+  FreeLibrary(tessellor);
 }
 
 TEST(MultiplexerObjectDeathTest, FinalReleaseShutsDownAndEndsTheProcessWithExitCodeZero) {
