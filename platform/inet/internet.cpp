@@ -25,6 +25,8 @@ namespace {
 
 // Redirect hops followed before the last 3xx answer is handed to the caller as it is.
 constexpr long kMaxRedirects = 5;
+// Large enough for a camera picture in a few socket reads.
+constexpr long kReceiveBufferSize = 128 * 1024;
 
 void InitialiseCurlOnce()
 {
@@ -240,6 +242,7 @@ void HttpRequest::ConfigureHandle(void* handle)
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &State::OnNewRequest);
