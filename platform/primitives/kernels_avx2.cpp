@@ -23,6 +23,31 @@
 namespace primitives {
 namespace {
 
+// Byte shuffles that spread 16 samples of each channel over 48 bytes of pixels: output block q
+// takes, for channel c, the samples whose pixel bytes fall into bytes 16q to 16q + 15.
+struct PixelShuffles {
+  alignas(16) std::int8_t masks[3][3][16];
+};
+
+constexpr PixelShuffles makePixelShuffles() {
+  PixelShuffles shuffles{};
+  for (int block = 0; block < 3; ++block) {
+    for (int channel = 0; channel < 3; ++channel) {
+      for (int i = 0; i < 16; ++i) {
+        const int byte = 16 * block + i;
+        shuffles.masks[block][channel][i] = static_cast<std::int8_t>(byte % 3 == channel ? byte / 3 : -128);
+      }
+    }
+  }
+  return shuffles;
+}
+
+constexpr PixelShuffles kPixelShuffles = makePixelShuffles();
+
+inline __m128i shuffleMask(int block, int channel) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(kPixelShuffles.masks[block][channel]));
+}
+
 struct Avx2 {
   using Reg = __m256i;
   static constexpr int kLanes = 16;
@@ -33,6 +58,17 @@ struct Avx2 {
   static __m128i toBytes(Reg v) {
     // packus works within each 128-bit half: gather the two halves' results into one register.
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+  }
+  static __m128i loadRawBytes(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // 16 pixels, exactly 48 bytes.
+  static void storePixels(std::uint8_t* dst, __m128i first, __m128i second, __m128i third) {
+#pragma GCC unroll 3
+    for (int block = 0; block < 3; ++block) {
+      const __m128i pixels = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(first, shuffleMask(block, 0)), _mm_shuffle_epi8(second, shuffleMask(block, 1))),
+          _mm_shuffle_epi8(third, shuffleMask(block, 2)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * block), pixels);
+    }
   }
   static Reg set(short v) { return _mm256_set1_epi16(v); }
   static Reg set32(int v) { return _mm256_set1_epi32(v); }
@@ -72,7 +108,7 @@ void yccToRgbRowAvx2(const std::uint8_t* y, const std::uint8_t* cb, const std::u
 }
 
 void interleave3RowAvx2(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
-  interleave3RowVector(planes, dst, width);
+  interleave3RowVector<Avx2>(planes, dst, width);
 }
 
 void interleave4RowAvx2(const std::uint8_t* const planes[4], std::uint8_t* dst, int width) {

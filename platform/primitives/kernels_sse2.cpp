@@ -15,6 +15,12 @@ struct Sse2 {
   }
   static void storeWords(std::uint8_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static __m128i toBytes(Reg v) { return _mm_packus_epi16(v, v); }
+  static __m128i loadRawBytes(const std::uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  static void storePixels(std::uint8_t* dst, __m128i first, __m128i second, __m128i third) {
+    storeEightPixels(dst, first, second, third);
+  }
   static Reg set(short v) { return _mm_set1_epi16(v); }
   static Reg set32(int v) { return _mm_set1_epi32(v); }
   static Reg pair(int low, int high) { return constantPair(low, high); }
@@ -40,7 +46,7 @@ const JpegKernels kSse2Kernels = {
     upsampleH2V2RowVector<Sse2>,
     yccToPixelsRowVector<Sse2, true>,
     yccToPixelsRowVector<Sse2, false>,
-    interleave3RowVector,
+    interleave3RowVector<Sse2>,
     interleave4RowVector,
 };
 

@@ -93,15 +93,15 @@ inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, _
 
 inline __m128i loadSixteen(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-inline void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
+// V::storePixels writes V::kLanes pixels from the low kLanes bytes of each channel (and may
+// spill 2 bytes past them, which the next pixels overwrite); V::loadRawBytes reads kLanes bytes.
+template <class V>
+void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
   int x = 0;
-  // The stores spill 2 bytes: keep at least one pixel of the row after each group.
-  for (; x + 16 < width; x += 16) {
-    const __m128i first = loadSixteen(planes[0] + x);
-    const __m128i second = loadSixteen(planes[1] + x);
-    const __m128i third = loadSixteen(planes[2] + x);
-    storeEightPixels(dst + 3 * x, first, second, third);
-    storeEightPixels(dst + 3 * x + 24, _mm_srli_si128(first, 8), _mm_srli_si128(second, 8), _mm_srli_si128(third, 8));
+  // Keep at least one pixel of the row after each group for the spill.
+  for (; x + V::kLanes < width; x += V::kLanes) {
+    V::storePixels(dst + 3 * x, V::loadRawBytes(planes[0] + x), V::loadRawBytes(planes[1] + x),
+                   V::loadRawBytes(planes[2] + x));
   }
   portable::interleave3Row(planes, dst, x, width);
 }
@@ -135,7 +135,7 @@ void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const s
   const auto cbToB = V::pair(a::kCbToB, 0);
   const auto chromaToG = V::pair(a::kCbToG, a::kCrToG);
   int x = 0;
-  // The stores spill 2 bytes: keep at least one pixel of the row after each group.
+  // Keep at least one pixel of the row after each group for the spill of storePixels.
   for (; x + V::kLanes < width; x += V::kLanes) {
     const auto luma = V::loadBytes(y + x);
     const auto cbc = V::sub(V::loadBytes(cb + x), centre);
@@ -146,16 +146,7 @@ void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const s
     const __m128i r8 = V::toBytes(red);
     const __m128i g8 = V::toBytes(green);
     const __m128i b8 = V::toBytes(blue);
-    const __m128i first = Bgr ? b8 : r8;
-    const __m128i third = Bgr ? r8 : b8;
-    std::uint8_t* out = dst + 3 * x;
-    for (int group = 0; group < V::kLanes / 8; ++group) {
-      // Shift by whole groups of 8 pixels; the shift count must be a constant.
-      const __m128i f = group == 0 ? first : _mm_srli_si128(first, 8);
-      const __m128i g = group == 0 ? g8 : _mm_srli_si128(g8, 8);
-      const __m128i t = group == 0 ? third : _mm_srli_si128(third, 8);
-      storeEightPixels(out + 24 * group, f, g, t);
-    }
+    V::storePixels(dst + 3 * x, Bgr ? b8 : r8, g8, Bgr ? r8 : b8);
   }
   if constexpr (Bgr) {
     portable::yccToBgrRow(y, cb, cr, dst, x, width);
