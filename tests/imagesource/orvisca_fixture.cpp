@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -40,6 +43,31 @@ public:
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new OrviscaEnvironment);
 
 } // namespace
+
+int OpenSocketsTo(std::uint16_t port)
+{
+    // The kernel's table gives each IPv4 socket's remote address and inode; our descriptors name
+    // their sockets' inodes.
+    std::set<std::string> inodes;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        const std::size_t colon = remote.find(':');
+        if (colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
+            inodes.insert("socket:[" + inode + "]");
+    }
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && inodes.count(target.string())) ++open;
+    }
+    return open;
+}
 
 std::string ScratchFolder()
 {

@@ -3,6 +3,7 @@
 // the tests handle.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ LONG Status(IKRImgSource_HTTP* source);
 
 // The bytes of a picture VARIANT (VT_ARRAY|VT_UI1, one dimension, lower bound 0).
 std::string PictureBytes(const VARIANT& picture);
+
+// Sockets of this process connected to 127.0.0.1:port (what a leaked connection would keep open).
+int OpenSocketsTo(std::uint16_t port);
 
 // A folder of its own for the test process: registry file, XDG config and runtime folders.
 std::string ScratchFolder();

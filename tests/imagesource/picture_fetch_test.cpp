@@ -144,6 +144,25 @@ TEST_F(PictureFetchTest, FetchesOnAWorkerThreadBetweenRegistrationsOnTheCreating
     }
 }
 
+// However a client lets go of a source, its TCP connection closes with it.
+TEST_F(PictureFetchTest, LettingGoOfASourceClosesItsConnection)
+{
+    struct Way {
+        const char* name;
+        void (*letGo)(Ref<IKRImgSource_HTTP>&);
+    };
+    for (const Way& way : {Way{"release without UnregisterFeed", [](Ref<IKRImgSource_HTTP>& s) { s.Reset(); }},
+                           Way{"UnregisterFeed", [](Ref<IKRImgSource_HTTP>& s) { s->UnregisterFeed(); }},
+                           Way{"Initialise without UnregisterFeed", [](Ref<IKRImgSource_HTTP>& s) { s->Initialise(); }}}) {
+        Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/x"));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(FetchOnce(source.get()).bytes, kPicture);
+        EXPECT_EQ(OpenSocketsTo(camera_.Port()), 1) << way.name;
+        way.letGo(source);
+        EXPECT_EQ(OpenSocketsTo(camera_.Port()), 0) << way.name;
+    }
+}
+
 TEST_F(PictureFetchTest, TheBufferKeepsWorkingAfterGrowing)
 {
     camera_.SetPicture("/big", CameraServer::Pattern(1048576));
