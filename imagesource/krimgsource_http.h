@@ -55,7 +55,7 @@ private:
     };
     using Dispatch = com::DispatchImpl<IKRImgSource_HTTP, &DescribeIKRImgSource_HTTP>;
 
-    // Splits the URL and replaces the session and connection (in imagesource_http.cpp).
+    // Splits the URL and replaces the session and connection (http_fetch.cpp, with get_Image).
     HRESULT CreateConnection();
     // Reads the answer's body into the receive buffer; m_lImageSize 0 when it was discarded.
     void ReadBody();
