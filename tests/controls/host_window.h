@@ -16,11 +16,9 @@ namespace controls_test {
 
 class HostWindow : public forms::Container {
  public:
-  enum Showing { kShown, kHidden };
-  explicit HostWindow(Showing showing = kShown) : window_((test_env::GuiApp(), std::make_unique<QWidget>())) {
+  HostWindow() : window_((test_env::GuiApp(), std::make_unique<QWidget>())) {
     font_ = QFont(QStringLiteral("DejaVu Sans"), 9);
     window_->resize(640, 400);
-    if (showing == kHidden) return;
     window_->show();
     window_->activateWindow();
     (void)QTest::qWaitForWindowActive(window_.get());

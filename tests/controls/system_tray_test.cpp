@@ -50,8 +50,7 @@ class SystemTrayTest : public ::testing::Test {
     return StdPicture::FromIcon(QIcon(pixels));
   }
 
-  // Hidden: picture boxes are placed before their form is shown, as the viewer's forms place them.
-  controls_test::HostWindow host_{controls_test::HostWindow::kHidden};
+  controls_test::HostWindow host_;
   std::vector<ShellCall> calls_;
 };
 
@@ -236,7 +235,7 @@ TEST_F(SystemTrayTest, ReleasingTheObjectRemovesTheIcon) {
 // The whole way round with Qt's tray icon: a click on the shown icon comes back through the attached
 // picture box as the object's events.
 TEST(SystemTrayQtTest, AClickOnTheShownIconRaisesMouseUpThenClick) {
-  controls_test::HostWindow host{controls_test::HostWindow::kHidden};
+  controls_test::HostWindow host;
   forms::PictureBox box(host, QStringLiteral("Dummy"));
   SystemTray tray;
   tray.Attach(box);

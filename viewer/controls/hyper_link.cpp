@@ -95,22 +95,15 @@ void HyperLink::OnKeyPress(forms::Integer& keyAscii) {
 
 void HyperLink::OnGotFocus() {
   linkHasFocus_ = true;
-  Repaint();
+  Refresh();
 }
 
 void HyperLink::OnLostFocus() {
   linkHasFocus_ = false;
-  Repaint();
+  Refresh();
 }
 
 void HyperLink::OnPaint() { drawTimer_.SetEnabled(forms::True); }
-
-// The label covers the whole surface, so the surface itself is not repainted when the control is
-// refreshed: the drawing timer is started here as well as from OnPaint.
-void HyperLink::Repaint() {
-  Refresh();
-  drawTimer_.SetEnabled(forms::True);
-}
 
 void HyperLink::DrawFocus() {
   Cls();
@@ -136,7 +129,7 @@ void HyperLink::OnResize() {
     }
   }
   link_.Move(0, 0, ScaleWidth(), ScaleHeight());
-  Repaint();
+  Refresh();
 }
 
 void HyperLink::InitProperties() {

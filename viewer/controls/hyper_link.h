@@ -49,7 +49,6 @@ class HyperLink : public forms::UserControl {
 
  private:
   void OpenLink();
-  void Repaint();
   void DrawFocus();
 
   forms::Label link_;
