@@ -348,7 +348,7 @@ struct MarkCase {
 class PauseMarkPaneTest : public MultiplexerTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(PauseMarkPaneTest, GreenBarsSitAtTheSamePlaceFromTheRightEdge) {
-  const auto [width, height] = GetParam();
+  const int width = GetParam().width, height = GetParam().height;
   camera_.SetPicture(EncodeJpeg(width, height, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0; }, 100));
   const HWND pane = Pane(width, height);
   const SHORT slot = CreateFor("/image.jpg", pane, 0);
