@@ -4,8 +4,6 @@
 // raises Click. It draws a dotted focus rectangle while it has the keyboard focus and can size itself
 // to its caption, keeping its right edge or centre in place when right-aligned or centred.
 
-#include <QWidget>  // before the forms headers, whose QPointer<QWidget> needs the full type
-
 #include "platform/forms/label.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/user_control.h"

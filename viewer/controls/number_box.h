@@ -5,8 +5,6 @@
 // read back as a number, clamped into Min..Max and written back, so the text always shows the value
 // the control holds. Hosts place it with Load() and address it through the properties below.
 
-#include <QWidget>  // before the forms headers, whose QPointer<QWidget> needs the full type
-
 #include <QVariant>
 
 #include "platform/forms/scrollbar.h"

@@ -5,8 +5,6 @@
 // tray service reports each one as a mouse move over the box whose X, in pixels, is the mouse message
 // (513 left button down, 514 up, 515 double click, 516-518 the same for the right button).
 
-#include <QWidget>  // before the forms headers, whose QPointer<QWidget> needs the full type
-
 #include <QPointer>
 #include <QString>
 
