@@ -5,6 +5,7 @@
 #include "platform/forms/twips.h"
 #include "platform/gdi/gdi.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QImage>
 #include <QPainter>
@@ -65,8 +66,10 @@ PictureBox::PictureBox(Container& parent, const QString& name)
       client_(new Client(this, frame_)),
       surface_(CreatePaintSurface(0, 0)),
       latch_(std::make_shared<RepaintLatch>()),
+      foreColor_(kSystemWindowText),
       backColor_(kSystemButtonFace) {
   latch_->client = client_;
+  client_->show();  // made on a shown frame, a child would otherwise stay hidden
   frame_->Attach(this);
   frame_->setFocusPolicy(Qt::StrongFocus);
   SetBorderStyle(1);
@@ -107,13 +110,31 @@ Single PictureBox::ScaleHeight() const {
   return scaleMode_ == kPixelScale ? static_cast<Single>(px) : PixelsToTwipsY(px);
 }
 
-Single PictureBox::ScaleFromPixelsX(double pixels) const {
-  const double inside = pixels - client_->x();
-  return scaleMode_ == kPixelScale ? static_cast<Single>(inside) : static_cast<Single>(inside * TwipsPerPixelX());
+Single PictureBox::FromPixelsX(double pixels) const {
+  return static_cast<Single>(scaleMode_ == kPixelScale ? pixels : pixels * TwipsPerPixelX());
 }
-Single PictureBox::ScaleFromPixelsY(double pixels) const {
-  const double inside = pixels - client_->y();
-  return scaleMode_ == kPixelScale ? static_cast<Single>(inside) : static_cast<Single>(inside * TwipsPerPixelY());
+Single PictureBox::FromPixelsY(double pixels) const {
+  return static_cast<Single>(scaleMode_ == kPixelScale ? pixels : pixels * TwipsPerPixelY());
+}
+double PictureBox::ToPixelsX(Single scaled) const { return scaleMode_ == kPixelScale ? scaled : scaled / TwipsPerPixelX(); }
+double PictureBox::ToPixelsY(Single scaled) const { return scaleMode_ == kPixelScale ? scaled : scaled / TwipsPerPixelY(); }
+
+Single PictureBox::ScaleFromPixelsX(double pixels) const { return FromPixelsX(pixels - client_->x()); }
+Single PictureBox::ScaleFromPixelsY(double pixels) const { return FromPixelsY(pixels - client_->y()); }
+
+Single PictureBox::TextWidth(const QString& text) const {
+  return FromPixelsX(QFontMetricsF(Font()).horizontalAdvance(text));
+}
+Single PictureBox::TextHeight(const QString& text) const {
+  (void)text;  // one line: the font's height
+  return FromPixelsY(QFontMetricsF(Font()).height());
+}
+
+void PictureBox::Print(const QString& text) {
+  printed_.push_back({QPointF(ToPixelsX(currentX_), ToPixelsY(currentY_)), text, Font(), foreColor_});
+  currentX_ = 0;
+  currentY_ += TextHeight(text);
+  client_->update();
 }
 
 void PictureBox::SetPicture(const StdPicture& picture) {
@@ -140,6 +161,9 @@ void PictureBox::SetBorderStyle(Integer style) {
 
 void PictureBox::Cls() {
   latch_->painted = false;
+  printed_.clear();
+  currentX_ = 0;
+  currentY_ = 0;
   client_->update();
 }
 
@@ -181,6 +205,11 @@ void PictureBox::PaintClient(QWidget& client) {
   if (!drewSurface) {
     painter.fillRect(client.rect(), ToQColor(backColor_));
     if (!picture_.IsNone()) painter.drawPixmap(0, 0, picture_.Pixmap());
+  }
+  for (const PrintedText& p : printed_) {
+    painter.setFont(p.font);
+    painter.setPen(ToQColor(p.color));
+    painter.drawText(QRectF(p.at, QSizeF(client.width(), client.height())), Qt::AlignLeft | Qt::AlignTop, p.text);
   }
 }
 

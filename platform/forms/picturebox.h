@@ -9,7 +9,9 @@
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
 
+#include <QPointF>
 #include <memory>
+#include <vector>
 
 namespace forms {
 
@@ -35,8 +37,22 @@ class PictureBox : public Control, public Container {
   // 0 none, 1 fixed single (a sunken two-pixel border).
   Integer BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(Integer style);
-  // Clears what was painted into the surface: the box shows its background again.
+  // Clears what was painted into the surface and the printed text: the box shows its background
+  // again, and the print position returns to 0, 0.
   void Cls();
+
+  // Text printed on the box, kept until Cls and drawn over the surface. The print position and the
+  // text's extent are in the scale mode; Print writes at the position (its top-left corner) in the
+  // box's font and ForeColor, then moves the position to the start of the next line.
+  Single CurrentX() const { return currentX_; }
+  void SetCurrentX(Single x) { currentX_ = x; }
+  Single CurrentY() const { return currentY_; }
+  void SetCurrentY(Single y) { currentY_ = y; }
+  Single TextWidth(const QString& text) const;
+  Single TextHeight(const QString& text) const;
+  void Print(const QString& text);
+  Long ForeColor() const { return foreColor_; }
+  void SetForeColor(Long color) { foreColor_ = color; }
 
   Event<> Paint;   // when the box repaints, before it shows its surface
   Event<> Resize;  // after its size changed
@@ -64,6 +80,20 @@ class PictureBox : public Control, public Container {
   HWND surface_;
   std::shared_ptr<RepaintLatch> latch_;
   StdPicture picture_;
+  struct PrintedText {
+    QPointF at;  // pixels in the client area
+    QString text;
+    QFont font;
+    Long color;
+  };
+  double ToPixelsX(Single scaled) const;
+  double ToPixelsY(Single scaled) const;
+  Single FromPixelsX(double pixels) const;
+  Single FromPixelsY(double pixels) const;
+  std::vector<PrintedText> printed_;
+  Single currentX_ = 0;
+  Single currentY_ = 0;
+  Long foreColor_;
   Long backColor_;
   Integer scaleMode_ = kTwipScale;
   Integer borderStyle_ = 1;

@@ -197,6 +197,7 @@ TEST_F(ControlsTest, ControlsCanBeMadeOnAShownForm) {
   loaded.Move(1500, 0, 1500, 1500);
   loaded.SetVisible(True);
   EXPECT_TRUE(loaded.Widget()->isVisible());
+  EXPECT_TRUE(loaded.ClientArea()->isVisible());
   const int inner = TwipsToPixelsX(1500) - 4;  // inside the sunken two-pixel border
   EXPECT_EQ(loaded.ClientArea()->width(), inner);
 }

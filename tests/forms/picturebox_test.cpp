@@ -152,6 +152,43 @@ TEST_F(PictureBoxTest, MouseEventsAndDblClickInTheScaleMode) {
   EXPECT_NE(trace.find("dbl;"), std::string::npos) << trace;
 }
 
+TEST_F(PictureBoxTest, PrintedTextIsRightAlignedByItsWidthAndClearedByCls) {
+  PictureBox splash(form, QStringLiteral("SplashGraphic"));
+  splash.SetBorderStyle(0);
+  splash.Move(0, 0, 272 * TwipsPerPixelX(), 144 * TwipsPerPixelY());
+  splash.SetScaleMode(kPixelScale);
+  splash.SetBackColor(RGB(255, 255, 255));
+  splash.SetForeColor(RGB(0, 0, 0));
+  form.Show();
+  const QString text = QStringLiteral("Build 7");
+  const Single width = splash.TextWidth(text);
+  EXPECT_GT(width, 10);
+  splash.SetCurrentX(255 - width);
+  splash.SetCurrentY(14);
+  splash.Print(text);
+  EXPECT_FLOAT_EQ(splash.CurrentX(), 0);
+  EXPECT_FLOAT_EQ(splash.CurrentY(), 14 + splash.TextHeight(text));
+  // Dark pixels of the text lie left of x = 255 and right of 255 - width, from y = 14 down.
+  auto inkBounds = [&] {
+    const QImage image = splash.ClientArea()->grab().toImage();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+      }
+    }
+    return ink;
+  };
+  const QRect ink = inkBounds();
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_LE(ink.right(), 255);
+  EXPECT_GE(ink.left(), static_cast<int>(255 - width) - 1);
+  EXPECT_GE(ink.top(), 14);
+  splash.Cls();
+  EXPECT_TRUE(inkBounds().isEmpty());
+  EXPECT_FLOAT_EQ(splash.CurrentY(), 0);
+}
+
 TEST_F(PictureBoxTest, DestroyingTheBoxReleasesItsSurface) {
   HWND window = 0;
   {
