@@ -431,6 +431,81 @@ TEST_F(HuffmanStream, ProgressiveCallsRefuseBandsOutsideT81) {
   EXPECT_EQ(position_, 0);
 }
 
+TEST_F(HuffmanStream, StateInitDiscardsTheBitBufferAndTheEndOfBandRun) {
+  const TableDefinition ac = progressiveAcTable();
+  const SpecPtr acSpec = buildSpec(ac);
+  // An end-of-band run of 3 blocks, then (after a restart) coefficient 1 = 1 and EOB.
+  BitWriter w;
+  w.putCode(ac, 0x10);
+  w.put(1, 1);
+  const std::vector<Ipp8u> first = w.finish();
+  BitWriter restart;
+  restart.putCode(ac, 0x01);
+  restart.putValue(1);
+  restart.putCode(ac, 0x00);
+  const std::vector<Ipp8u> second = restart.finish();
+  std::vector<Ipp8u> bytes = first;
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  setData(bytes);
+  std::array<Ipp16s, 64> block{};
+  ASSERT_EQ(acFirst(block, 1, 5, 0, acSpec.get()), ippStsNoErr);
+  // The restart: the rest of the run and the padding bits of the first byte are dropped.
+  ASSERT_EQ(ippiDecodeHuffmanStateInit_JPEG_8u(state_), ippStsNoErr);
+  position_ = static_cast<int>(first.size());
+  ASSERT_EQ(acFirst(block, 1, 5, 0, acSpec.get()), ippStsNoErr);
+  EXPECT_EQ(block[natural(1)], 1);
+}
+
+TEST_F(HuffmanStream, RefusesBadArgumentsBeforeReadingAnything) {
+  const SpecPtr table = buildSpec(dcTable());
+  setData({0x12, 0x34});
+  std::array<Ipp16s, 64> block{};
+  Ipp16s lastDc = 0;
+  const struct {
+    const char* what;
+    int size;
+    int position;
+    IppStatus expected;
+  } cases[] = {
+      {"position past the data", 2, 3, ippStsSizeErr},
+      {"negative position", 2, -1, ippStsSizeErr},
+      {"negative size", -1, 0, ippStsSizeErr},
+  };
+  for (const auto& c : cases) {
+    position_ = c.position;
+    EXPECT_EQ(ippiDecodeHuffman8x8_JPEG_1u16s_C1(data_.get(), c.size, &position_, block.data(), &lastDc, &marker_,
+                                                 table.get(), table.get(), state_),
+              c.expected)
+        << c.what;
+    EXPECT_EQ(position_, c.position) << c.what;
+  }
+  position_ = 0;
+  EXPECT_EQ(ippiDecodeHuffman8x8_JPEG_1u16s_C1(data_.get(), size_, &position_, block.data(), &lastDc, &marker_,
+                                               nullptr, table.get(), state_),
+            ippStsNullPtrErr);
+  EXPECT_EQ(ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(nullptr, size_, &position_, block.data(), &marker_, 0, state_),
+            ippStsNullPtrErr);
+  EXPECT_EQ(ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(data_.get(), size_, &position_, block.data(), &lastDc,
+                                                       &marker_, 14, table.get(), state_),
+            ippStsJPEGDCTRangeErr);
+}
+
+TEST_F(HuffmanStream, RefusesADcCategoryAbove15) {
+  TableDefinition dc;
+  dc.counts = {0, 2};
+  dc.symbols = {0, 16};
+  const SpecPtr dcSpec = buildSpec(dc);
+  BitWriter w;
+  w.putCode(dc, 16);
+  w.put(0xFFFF, 16);
+  setData(w.finish());
+  std::array<Ipp16s, 64> block{};
+  Ipp16s lastDc = 0;
+  EXPECT_EQ(ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(data_.get(), size_, &position_, block.data(), &lastDc,
+                                                       &marker_, 0, dcSpec.get(), state_),
+            ippStsJPEGDCTRangeErr);
+}
+
 TEST(HuffmanSpec, RefusesTablesOutsideTheCodeSpace) {
   struct Case {
     const char* what;
