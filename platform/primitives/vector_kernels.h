@@ -5,7 +5,9 @@
 //
 // A traits type V offers: Reg, kLanes, loadBytes (kLanes bytes widened to 16 bits), storeWords
 // (kLanes 16-bit lanes as 2 * kLanes bytes), toBytes (kLanes lanes saturated to bytes in the low
-// part of a 128-bit register) and the lane-wise operations used below.
+// part of a 128-bit register), loadRawBytes (kLanes bytes into a 128-bit register), storePixels
+// (kLanes 3-byte pixels from the low kLanes bytes of three registers; it may write 2 bytes more,
+// which the next pixels overwrite) and the lane-wise operations used below.
 #pragma once
 
 #include <emmintrin.h>
@@ -93,8 +95,6 @@ inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, _
 
 inline __m128i loadSixteen(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// V::storePixels writes V::kLanes pixels from the low kLanes bytes of each channel (and may
-// spill 2 bytes past them, which the next pixels overwrite); V::loadRawBytes reads kLanes bytes.
 template <class V>
 void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
   int x = 0;
