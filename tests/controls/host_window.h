@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QTest>
 #include <QWidget>
-
 #include <memory>
 
 #include "platform/forms/colors.h"

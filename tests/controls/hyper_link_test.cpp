@@ -1,14 +1,13 @@
 #include "viewer/controls/hyper_link.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
-
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/errors.h"
 #include "platform/forms/services/shell.h"
@@ -49,17 +48,17 @@ TEST(LinkColorTest, AnchorColorGivesTheLinkColour) {
   const std::string nul(1, '\0');
   const ColorCase cases[] = {
       {REG_SZ, "0,0,128", RGB(0, 0, 128)},
-      {REG_SZ, "255,0", kBlue},                      // fewer than three parts
-      {REG_SZ, "12,34,56,78", RGB(12, 34, 56)},      // parts after the third are ignored
-      {REG_SZ, " 300, 2.5 ,x", RGB(255, 2, 0)},      // above 255 is 255, halves to even, no number is 0
+      {REG_SZ, "255,0", kBlue},                  // fewer than three parts
+      {REG_SZ, "12,34,56,78", RGB(12, 34, 56)},  // parts after the third are ignored
+      {REG_SZ, " 300, 2.5 ,x", RGB(255, 2, 0)},  // above 255 is 255, halves to even, no number is 0
       {REG_SZ, "1.5,9e1,&H10", RGB(2, 90, 16)},
-      {REG_SZ, "-1,0,0", kBlue},                     // no colour component
+      {REG_SZ, "-1,0,0", kBlue},  // no colour component
       {REG_SZ, "1e400,0,0", kBlue},
       {REG_SZ, "", kBlue},
       {2 /* expandable text */, "10,20,30" + nul, RGB(10, 20, 30)},
       {7 /* text list */, "40,50,60" + nul, RGB(40, 50, 60)},
       {REG_BINARY, "70,80,90" + nul, RGB(70, 80, 90)},
-      {REG_BINARY, "70,80,95", RGB(70, 80, 9)},       // the last byte is taken for the terminator
+      {REG_BINARY, "70,80,95", RGB(70, 80, 9)},  // the last byte is taken for the terminator
       {REG_DWORD, std::string("\x01\x02\x03\x04", 4), kBlue},
   };
   for (const ColorCase& c : cases) {
@@ -161,7 +160,8 @@ TEST_F(HyperLinkTest, WritersMarkTheirPropertiesChanged) {
   link->SetAlignment(1);
   link->SetFont(host_.Font());
   link->SetBackColor(0);
-  EXPECT_EQ(changed_, (QStringList{"Caption", "URL", "Enabled", "AutoSize", "Alignment", "Font", "BackColor"}));
+  EXPECT_EQ(changed_,
+            (QStringList{"Caption", "URL", "Enabled", "AutoSize", "Alignment", "Font", "BackColor"}));
 }
 
 TEST_F(HyperLinkTest, AlignmentOutsideTheThreeIsRefused) {
@@ -245,12 +245,14 @@ TEST_F(HyperLinkTest, FocusRectangleIsDrawnWhileTheLinkHasTheFocus) {
   int changedOnEdge = 0;
   for (int x = 0; x < with.width(); ++x) changedOnEdge += with.pixel(x, 1) != without.pixel(x, 1);
   EXPECT_GT(changedOnEdge, with.width() / 4);
-  EXPECT_EQ(with.pixel(with.width() / 2, with.height() / 2), without.pixel(with.width() / 2, with.height() / 2))
+  EXPECT_EQ(with.pixel(with.width() / 2, with.height() / 2),
+            without.pixel(with.width() / 2, with.height() / 2))
       << "inside the rectangle the label is left as it was";
 
   other->setFocus();
   EXPECT_FALSE(link->LinkHasFocus());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return picture() == without; }, 2000)) << "and removed when the focus leaves";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picture() == without; }, 2000))
+      << "and removed when the focus leaves";
   delete other;
 }
 

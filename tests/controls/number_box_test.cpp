@@ -1,15 +1,14 @@
 #include "viewer/controls/number_box.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
-
 #include <limits>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/errors.h"
 #include "platform/forms/twips.h"
@@ -63,7 +62,6 @@ class NumberBoxTest : public ::testing::Test {
     QTest::keyClick(Edit(), key);
   }
 
-
   controls_test::HostWindow host_;
   std::unique_ptr<NumberBox> box_;
   int changes_ = 0;
@@ -110,8 +108,8 @@ struct WriteCase {
 
 TEST_F(NumberBoxTest, WrittenValuesAreClampedIntoTheRange) {
   UseSeconds();
-  const WriteCase cases[] = {{100, 60, "60 s"}, {0, 1, "1 s"}, {-7, 1, "1 s"}, {30, 30, "30 s"},
-                             {kLongMax, 60, "60 s"}, {kLongMin, 1, "1 s"}};
+  const WriteCase cases[] = {{100, 60, "60 s"}, {0, 1, "1 s"},          {-7, 1, "1 s"},
+                             {30, 30, "30 s"},  {kLongMax, 60, "60 s"}, {kLongMin, 1, "1 s"}};
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.written);
     box_->SetValue(c.written);
@@ -130,12 +128,11 @@ struct TypingCase {
 
 TEST_F(NumberBoxTest, TypingKeepsDigitsAndTheCaretOutOfTheUnit) {
   const TypingCase cases[] = {
-      {1, "3", "53 s", 2, 53},   // after the 5
-      {0, "2", "25 s", 1, 25},   // before it
-      {3, "3", "5 s", 1, 5},     // after the unit: read as 5, caret after the digits
-      {1, "a", "5 s", 1, 5},     // letters, minus and blanks are cancelled
-      {1, "-", "5 s", 1, 5},
-      {1, " ", "5 s", 1, 5},
+      {1, "3", "53 s", 2, 53},  // after the 5
+      {0, "2", "25 s", 1, 25},  // before it
+      {3, "3", "5 s", 1, 5},    // after the unit: read as 5, caret after the digits
+      {1, "a", "5 s", 1, 5},    // letters, minus and blanks are cancelled
+      {1, "-", "5 s", 1, 5},    {1, " ", "5 s", 1, 5},
       {1, "99", "60 s", 2, 60},  // 599 is above the maximum; the caret stays within the digits
   };
   for (const TypingCase& c : cases) {
@@ -177,13 +174,10 @@ struct PasteCase {
 
 TEST_F(NumberBoxTest, PastedTextIsReadAsANumber) {
   const PasteCase cases[] = {
-      {"12345678901", 1},  // too large for 32 bits: 0, clamped to Min
-      {"2.5", 2},          // halves round to even
-      {"3.5", 4},
-      {"1 2", 12},         // blanks are ignored wherever they stand
-      {"&H1F", 31},
-      {"s", 1},
-      {"-3", 1},
+      {"12345678901", 1},               // too large for 32 bits: 0, clamped to Min
+      {"2.5", 2},                       // halves round to even
+      {"3.5", 4},         {"1 2", 12},  // blanks are ignored wherever they stand
+      {"&H1F", 31},       {"s", 1},    {"-3", 1},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.pasted);
@@ -227,7 +221,10 @@ struct KeyCase {
 TEST_F(NumberBoxTest, ArrowAndPageKeysStepByTheIncrement) {
   box_->SetMax(1000);
   box_->SetIncrement(3);
-  const KeyCase cases[] = {{Qt::Key_Up, 103}, {Qt::Key_Down, 97}, {Qt::Key_PageUp, 130}, {Qt::Key_PageDown, 70},
+  const KeyCase cases[] = {{Qt::Key_Up, 103},
+                           {Qt::Key_Down, 97},
+                           {Qt::Key_PageUp, 130},
+                           {Qt::Key_PageDown, 70},
                            {Qt::Key_Left, 100}};
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.key);
@@ -425,8 +422,8 @@ TEST_F(NumberBoxTest, SavedPropertiesReadBackIntoANewInstance) {
   box_->SetFont(font);
   PropertyBag bag;
   box_->Save(bag);
-  EXPECT_EQ(bag.Names(), (QStringList{"Value", "Max", "Min", "Stepped", "StepInterval", "StepFactor", "Increment",
-                                      "Suffix", "ForeColor", "Font", "Alignment", "Locked"}));
+  EXPECT_EQ(bag.Names(), (QStringList{"Value", "Max", "Min", "Stepped", "StepInterval", "StepFactor",
+                                      "Increment", "Suffix", "ForeColor", "Font", "Alignment", "Locked"}));
 
   std::unique_ptr<NumberBox> copy = MakeBox(&bag);
   EXPECT_EQ(copy->Value(), 5);

@@ -1,13 +1,12 @@
 #include "viewer/controls/system_tray.h"
 
+#include <gtest/gtest.h>
+
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/errors.h"
 #include "tests/controls/host_window.h"
@@ -42,7 +41,6 @@ class SystemTrayTest : public ::testing::Test {
     for (const ShellCall& call : calls_) actions.push_back(call.action);
     return actions;
   }
-
 
   static StdPicture IconPicture() {
     QPixmap pixels(16, 16);
@@ -189,15 +187,20 @@ TEST_F(SystemTrayTest, MouseMessagesFromThePictureBoxBecomeEvents) {
   std::vector<std::string> events;
   tray.Click = [&] { events.push_back("Click"); };
   tray.DblClick = [&] { events.push_back("DblClick"); };
-  tray.MouseDown = [&](Integer& b, Integer& s) { events.push_back("Down " + std::to_string(b) + " " + std::to_string(s)); };
-  tray.MouseUp = [&](Integer& b, Integer& s) { events.push_back("Up " + std::to_string(b) + " " + std::to_string(s)); };
-  tray.MouseMove = [&](Integer& b, Integer& s) { events.push_back("Move " + std::to_string(b) + " " + std::to_string(s)); };
+  tray.MouseDown = [&](Integer& b, Integer& s) {
+    events.push_back("Down " + std::to_string(b) + " " + std::to_string(s));
+  };
+  tray.MouseUp = [&](Integer& b, Integer& s) {
+    events.push_back("Up " + std::to_string(b) + " " + std::to_string(s));
+  };
+  tray.MouseMove = [&](Integer& b, Integer& s) {
+    events.push_back("Move " + std::to_string(b) + " " + std::to_string(s));
+  };
   const CallbackCase cases[] = {
-      {512, {"Move 4 1"}},           {513, {"Down 1 1"}},
-      {514, {"Up 1 1", "Click"}},    {515, {"DblClick"}},
-      {516, {"Down 2 1"}},           {517, {"Up 2 1", "Click"}},
-      {518, {"DblClick"}},           {519, {}},
-      {511, {}},                     {514.5f, {}},
+      {512, {"Move 4 1"}}, {513, {"Down 1 1"}}, {514, {"Up 1 1", "Click"}},
+      {515, {"DblClick"}}, {516, {"Down 2 1"}}, {517, {"Up 2 1", "Click"}},
+      {518, {"DblClick"}}, {519, {}},           {511, {}},
+      {514.5f, {}},
   };
   for (const CallbackCase& c : cases) {
     SCOPED_TRACE(c.x);

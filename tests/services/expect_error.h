@@ -1,9 +1,9 @@
 #pragma once
 // ExpectRuntimeError: the action must fail with the forms run-time error of that number.
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/forms/errors.h"
 

@@ -1,11 +1,11 @@
 #include "platform/forms/services/fonts.h"
 
+#include <gtest/gtest.h>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-
-#include <gtest/gtest.h>
 
 #include "tests/services/gui_test_env.h"
 

@@ -3,11 +3,10 @@
 // process's config, runtime and registry folders have been pointed at a fresh temporary folder, so
 // that nothing a test does reaches the user's own files.
 
-#include <QApplication>
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
 

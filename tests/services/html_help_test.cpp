@@ -1,5 +1,7 @@
 #include "platform/forms/services/html_help.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -8,8 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/services/chm_file.h"
 #include "platform/forms/services/msgbox.h"

@@ -1,12 +1,12 @@
 #include "platform/forms/services/msgbox.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/services/app.h"
 #include "tests/services/gui_test_env.h"
@@ -110,10 +110,14 @@ struct ClickCase {
 
 TEST_F(QtMessageBoxTest, ClickingAButtonAnswersWithIt) {
   const ClickCase cases[] = {
-      {vbOKOnly, "OK", vbOK},          {vbOKCancel, "Cancel", vbCancel},
-      {vbAbortRetryIgnore, "Abort", vbAbort}, {vbAbortRetryIgnore, "Retry", vbRetry},
-      {vbAbortRetryIgnore, "Ignore", vbIgnore}, {vbYesNoCancel, "Yes", vbYes},
-      {vbYesNoCancel, "No", vbNo},     {vbYesNo, "Yes", vbYes},
+      {vbOKOnly, "OK", vbOK},
+      {vbOKCancel, "Cancel", vbCancel},
+      {vbAbortRetryIgnore, "Abort", vbAbort},
+      {vbAbortRetryIgnore, "Retry", vbRetry},
+      {vbAbortRetryIgnore, "Ignore", vbIgnore},
+      {vbYesNoCancel, "Yes", vbYes},
+      {vbYesNoCancel, "No", vbNo},
+      {vbYesNo, "Yes", vbYes},
       {vbRetryCancel, "Retry", vbRetry},
   };
   for (const ClickCase& c : cases) {
@@ -132,8 +136,8 @@ struct EscapeCase {
 };
 
 TEST_F(QtMessageBoxTest, EscapeAnswersWithTheCancellingButton) {
-  const EscapeCase cases[] = {{vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbYesNoCancel, vbCancel},
-                              {vbRetryCancel, vbCancel}};
+  const EscapeCase cases[] = {
+      {vbOKOnly, vbOK}, {vbOKCancel, vbCancel}, {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel}};
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.style);
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
@@ -166,7 +170,8 @@ TEST_F(QtMessageBoxTest, TimersKeepTickingWhileTheBoxIsOpen) {
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     if (++ticks < 3) return;
     ticker.stop();
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Ok)->click();
   });
   ticker.start();
   EXPECT_EQ(MsgBox("wait"), vbOK);

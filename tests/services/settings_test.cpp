@@ -1,8 +1,8 @@
 #include "platform/forms/services/settings.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include "platform/forms/errors.h"
 #include "platform/registry/registry.h"
@@ -18,7 +18,6 @@ class SettingsTest : public ::testing::Test {
     test_env::GuiApp();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Application Settings");
   }
-
 };
 
 TEST_F(SettingsTest, SavedTextReadsBackAndMissingKeysGiveTheDefault) {

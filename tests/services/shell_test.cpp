@@ -1,8 +1,8 @@
 #include "platform/forms/services/shell.h"
 
-#include <QUrl>
-
 #include <gtest/gtest.h>
+
+#include <QUrl>
 
 namespace forms {
 namespace {

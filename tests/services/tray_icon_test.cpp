@@ -1,14 +1,13 @@
 #include "platform/forms/services/tray_icon.h"
 
+#include <gtest/gtest.h>
+
 #include <QIcon>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-
 #include <cstring>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/forms/picture.h"
 #include "tests/services/gui_test_env.h"
@@ -100,10 +99,8 @@ TEST_F(TrayIconTest, ClicksComeBackAsTheButtonMessagesTheyAreMadeOf) {
   NotifyIconData data = Record(79, 12, "x");
   ASSERT_TRUE(Add(data));
   const ActivationCase cases[] = {
-      {QSystemTrayIcon::Trigger, {513, 514}},
-      {QSystemTrayIcon::DoubleClick, {515}},
-      {QSystemTrayIcon::Context, {516, 517}},
-      {QSystemTrayIcon::MiddleClick, {519, 520}},
+      {QSystemTrayIcon::Trigger, {513, 514}}, {QSystemTrayIcon::DoubleClick, {515}},
+      {QSystemTrayIcon::Context, {516, 517}}, {QSystemTrayIcon::MiddleClick, {519, 520}},
       {QSystemTrayIcon::Unknown, {}},
   };
   for (const ActivationCase& c : cases) {

@@ -25,7 +25,9 @@ QFont DesignFont() {
 }  // namespace
 
 HyperLink::HyperLink(forms::Container& parent, const QString& name)
-    : forms::UserControl(parent, name), link_(*this, QStringLiteral("Link")), drawTimer_(*this, QStringLiteral("Drawtimer")) {
+    : forms::UserControl(parent, name),
+      link_(*this, QStringLiteral("Link")),
+      drawTimer_(*this, QStringLiteral("Drawtimer")) {
   Move(Left(), Top(), 1605, 510);
   SetCanGetFocus(forms::True);
   // Click comes from the label alone (after the link has been opened), not from the surface beneath.
@@ -122,8 +124,10 @@ void HyperLink::OnResize() {
   if (link_.AutoSize()) {
     const forms::Single dx = ScaleWidth() - link_.Width();
     const forms::Single dy = ScaleHeight() - link_.Height();
-    if (link_.Alignment() == 1) Move(Left() + dx, Top() + dy);
-    else if (link_.Alignment() == 2) Move(Left() + dx / 2, Top() + dy / 2);
+    if (link_.Alignment() == 1)
+      Move(Left() + dx, Top() + dy);
+    else if (link_.Alignment() == 2)
+      Move(Left() + dx / 2, Top() + dy / 2);
     if (Width() != link_.Width() || Height() != link_.Height()) {
       Move(Left(), Top(), link_.Width(), link_.Height());
     }
@@ -142,12 +146,15 @@ void HyperLink::InitProperties() {
 }
 
 void HyperLink::ReadProperties(const forms::PropertyBag& bag) {
-  const auto enabled = static_cast<forms::Boolean>(forms::CLng(bag.ReadProperty(QStringLiteral("Enabled"), forms::True)));
+  const auto enabled =
+      static_cast<forms::Boolean>(forms::CLng(bag.ReadProperty(QStringLiteral("Enabled"), forms::True)));
   link_.SetEnabled(enabled);
   SetCanGetFocus(enabled);
   link_.SetCaption(bag.ReadProperty(QStringLiteral("Caption"), kDefaultCaption).toString());
-  link_.SetAutoSize(static_cast<forms::Boolean>(forms::CLng(bag.ReadProperty(QStringLiteral("AutoSize"), forms::False))));
-  link_.SetAlignment(static_cast<forms::Integer>(forms::CLng(bag.ReadProperty(QStringLiteral("Alignment"), 0))));
+  link_.SetAutoSize(
+      static_cast<forms::Boolean>(forms::CLng(bag.ReadProperty(QStringLiteral("AutoSize"), forms::False))));
+  link_.SetAlignment(
+      static_cast<forms::Integer>(forms::CLng(bag.ReadProperty(QStringLiteral("Alignment"), 0))));
   url_ = bag.ReadProperty(QStringLiteral("URL"), QString()).toString();
   link_.SetFont(bag.ReadProperty(QStringLiteral("Font"), AmbientFont()).value<QFont>());
   const forms::Long backColor = forms::CLng(bag.ReadProperty(QStringLiteral("BackColor"), kDefaultBackColor));

@@ -1,7 +1,6 @@
 #include "viewer/controls/link_color.h"
 
 #include <QStringList>
-
 #include <optional>
 #include <string>
 #include <vector>

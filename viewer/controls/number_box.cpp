@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QStyle>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,8 +33,8 @@ constexpr Integer kKeyDown = 40;
 constexpr Integer kBackspace = 8;
 
 Long ClampToLong(long long value) {
-  return static_cast<Long>(std::clamp<long long>(value, std::numeric_limits<Long>::min(),
-                                                 std::numeric_limits<Long>::max()));
+  return static_cast<Long>(
+      std::clamp<long long>(value, std::numeric_limits<Long>::min(), std::numeric_limits<Long>::max()));
 }
 
 // The text read as a number, rounded half to even; 0 when it does not fit 32 bits.
@@ -56,7 +55,9 @@ int SpinWidthPixels() {
 }  // namespace
 
 NumberBox::NumberBox(forms::Container& parent, const QString& name)
-    : forms::UserControl(parent, name), text_(*this, QStringLiteral("TextC")), scroll_(*this, QStringLiteral("Scroll")) {
+    : forms::UserControl(parent, name),
+      text_(*this, QStringLiteral("TextC")),
+      scroll_(*this, QStringLiteral("Scroll")) {
   scroll_.SetMin(-20);
   scroll_.SetMax(20);
   scroll_.SetValue(0);
@@ -71,8 +72,12 @@ NumberBox::NumberBox(forms::Container& parent, const QString& name)
   text_.KeyPress = [this](Integer& keyAscii) { TextKeyPress(keyAscii); };
   text_.KeyDown = [this](Integer& keyCode, Integer& shift) { KeyDown(keyCode, shift); };
   text_.KeyUp = [this](Integer& keyCode, Integer& shift) { KeyUp(keyCode, shift); };
-  text_.MouseDown = [this](Integer& b, Integer& s, forms::Single& x, forms::Single& y) { MouseDown(b, s, x, y); };
-  text_.MouseMove = [this](Integer& b, Integer& s, forms::Single& x, forms::Single& y) { MouseMove(b, s, x, y); };
+  text_.MouseDown = [this](Integer& b, Integer& s, forms::Single& x, forms::Single& y) {
+    MouseDown(b, s, x, y);
+  };
+  text_.MouseMove = [this](Integer& b, Integer& s, forms::Single& x, forms::Single& y) {
+    MouseMove(b, s, x, y);
+  };
   text_.MouseUp = [this](Integer& b, Integer& s, forms::Single& x, forms::Single& y) { MouseUp(b, s, x, y); };
   text_.Click = [this] { Click(); };
   text_.DblClick = [this] { DblClick(); };
@@ -127,8 +132,10 @@ void NumberBox::OnKeyDown(Integer& keyCode, Integer&) {
 void NumberBox::ScrollChanged() {
   const Integer position = scroll_.Value();
   if (position == 0) return;
-  if (position > 0) Decrease(step_);
-  else Increase(step_);
+  if (position > 0)
+    Decrease(step_);
+  else
+    Increase(step_);
   scroll_.SetValue(0);
 }
 
@@ -241,8 +248,10 @@ void NumberBox::SetToolTipText(const QString& text) {
 
 void NumberBox::OnResize() {
   if (Width() < kMinWidth) SetWidth(kMinWidth);
-  if (Height() < kMinHeight) SetHeight(kMinHeight);
-  else if (Height() > kMaxHeight) SetHeight(kMaxHeight);
+  if (Height() < kMinHeight)
+    SetHeight(kMinHeight);
+  else if (Height() > kMaxHeight)
+    SetHeight(kMaxHeight);
   const int spinPixels = SpinWidthPixels();
   // Typed text stays clear of the spin arrows.
   text_.SetMargins(text_.LeftMargin(), spinPixels);

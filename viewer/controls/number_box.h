@@ -60,10 +60,10 @@ class NumberBox : public forms::UserControl {
 
   // The control's own events beside Control's DblClick, Key..., Mouse... and Click, which it
   // raises from its text box.
-  forms::Event<> Change;             // once at the end of every pass of the change handler
-  forms::Event<Boolean> Validate;    // Cancel keeps the focus in the text box
-  forms::Event<Long> Increased;      // declared for hosts; never raised
-  forms::Event<Long> Decreased;      // declared for hosts; never raised
+  forms::Event<> Change;           // once at the end of every pass of the change handler
+  forms::Event<Boolean> Validate;  // Cancel keeps the focus in the text box
+  forms::Event<Long> Increased;    // declared for hosts; never raised
+  forms::Event<Long> Decreased;    // declared for hosts; never raised
 
   // The current step of the arrows and keys.
   Long NumberBoxStep() const { return step_; }

@@ -1,7 +1,6 @@
 #include "viewer/controls/system_tray.h"
 
 #include <QByteArray>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -106,10 +105,11 @@ void SystemTray::Attach(forms::PictureBox& control) {
   eventSink_ = &control;
   const std::weak_ptr<SystemTray*> self = self_;
   const QPointer<forms::PictureBox> box = &control;
-  control.MouseMove.Connect([self, box](forms::Integer& button, forms::Integer& shift, forms::Single& x, forms::Single&) {
-    const std::shared_ptr<SystemTray*> tray = self.lock();
-    if (tray && box && (*tray)->eventSink_ == box) (*tray)->SinkMouseMove(button, shift, x);
-  });
+  control.MouseMove.Connect(
+      [self, box](forms::Integer& button, forms::Integer& shift, forms::Single& x, forms::Single&) {
+        const std::shared_ptr<SystemTray*> tray = self.lock();
+        if (tray && box && (*tray)->eventSink_ == box) (*tray)->SinkMouseMove(button, shift, x);
+      });
   control.SetScaleMode(forms::kPixelScale);
   record_.window = control.hWnd();
   MessageWindows()[control.hWnd()] = &control;
@@ -167,8 +167,10 @@ void SystemTray::SetToolTipText(const QString& text) {
 
 void SystemTray::SetVisible(forms::Boolean visible) {
   if ((visible != forms::False) == (visible_ != forms::False)) return;
-  if (visible) Show();
-  else Hide();
+  if (visible)
+    Show();
+  else
+    Hide();
 }
 
 // The callback decoding: X carries the mouse message the icon received.
@@ -179,10 +181,16 @@ void SystemTray::SinkMouseMove(forms::Integer& button, forms::Integer& shift, fo
   switch (static_cast<int>(x)) {
     case kMouseMove: MouseMove(button, shift); break;
     case kLeftDown: MouseDown(left, shift); break;
-    case kLeftUp: MouseUp(left, shift); Click(); break;
+    case kLeftUp:
+      MouseUp(left, shift);
+      Click();
+      break;
     case kLeftDoubleClick: DblClick(); break;
     case kRightDown: MouseDown(right, shift); break;
-    case kRightUp: MouseUp(right, shift); Click(); break;
+    case kRightUp:
+      MouseUp(right, shift);
+      Click();
+      break;
     case kRightDoubleClick: DblClick(); break;
     default: break;
   }

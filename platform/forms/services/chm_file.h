@@ -4,7 +4,6 @@
 // an object that cannot be read whole is reported missing, never returned cut short.
 
 #include <QByteArray>
-
 #include <memory>
 #include <optional>
 #include <string>

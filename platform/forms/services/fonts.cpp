@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
-
 #include <mutex>
 
 namespace forms {
@@ -20,8 +19,8 @@ const QStringList& SansSerifFaces() {
 
 const QStringList& SansSerifDesignFamilies() {
   static const QStringList families{QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Arial"), QStringLiteral("Tahoma"),
-                                    QStringLiteral("MS Shell Dlg"), QStringLiteral("Marlett")};
+                                    QStringLiteral("Arial"),         QStringLiteral("Tahoma"),
+                                    QStringLiteral("MS Shell Dlg"),  QStringLiteral("Marlett")};
   return families;
 }
 

@@ -24,8 +24,9 @@ QUrl PageUrl(const std::string& objectPath) {
 }
 
 QString NotFoundPage(const QString& page) {
-  return QStringLiteral("<html><head><title>Page not found</title></head><body><h2>The page cannot be "
-                        "displayed.</h2><p>The help file has no page %1.</p></body></html>")
+  return QStringLiteral(
+             "<html><head><title>Page not found</title></head><body><h2>The page cannot be "
+             "displayed.</h2><p>The help file has no page %1.</p></body></html>")
       .arg(page.toHtmlEscaped());
 }
 
@@ -114,8 +115,7 @@ HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned com
   if (fresh) window = new HelpWindow;
   if (!window->ShowTopic(topic.file, topic.page)) {
     if (fresh) delete window;
-    MsgBox("Cannot open the file: " + topic.file + ".", vbOKOnly | vbCritical,
-           std::string("HTML Help"));
+    MsgBox("Cannot open the file: " + topic.file + ".", vbOKOnly | vbCritical, std::string("HTML Help"));
     return nullptr;
   }
   if (fresh && owner) window->move(owner->frameGeometry().topRight() + QPoint(16, 0));

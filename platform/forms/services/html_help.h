@@ -9,7 +9,6 @@
 
 #include <QTextBrowser>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <string_view>

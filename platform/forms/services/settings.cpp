@@ -58,7 +58,8 @@ void DeleteSetting(std::string_view appName, std::string_view section, std::stri
     result = RegDeleteValueA(sectionKey, std::string(key).c_str());
     RegCloseKey(sectionKey);
   }
-  if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) RaiseStoreFailure("Cannot delete the setting");
+  if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+    RaiseStoreFailure("Cannot delete the setting");
 }
 
 }  // namespace forms

@@ -28,8 +28,6 @@ bool ShellOpen(std::string_view address) {
   return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
-ShellOpener SetShellOpener(ShellOpener opener) {
-  return CurrentOpener().Exchange(std::move(opener));
-}
+ShellOpener SetShellOpener(ShellOpener opener) { return CurrentOpener().Exchange(std::move(opener)); }
 
 }  // namespace forms

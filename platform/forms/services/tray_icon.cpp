@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
-
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -67,8 +66,7 @@ class QtTrayIcons : public QObject {
         delete found->second.icon;
         icons_.erase(found);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -87,7 +85,8 @@ class QtTrayIcons : public QObject {
 
   void Update(const Key& key, const NotifyIconData& data) {
     Entry& entry = icons_.at(key);
-    if (data.flags & kNotifyIfIcon) entry.icon->setIcon(StdPicture::FromHandle(static_cast<Long>(data.icon)).Icon());
+    if (data.flags & kNotifyIfIcon)
+      entry.icon->setIcon(StdPicture::FromHandle(static_cast<Long>(data.icon)).Icon());
     if (data.flags & kNotifyIfTip) entry.icon->setToolTip(QString::fromStdString(data.TipText()));
     entry.callbackMessage = (data.flags & kNotifyIfMessage) ? data.callbackMessage : 0;
   }
@@ -102,9 +101,7 @@ class QtTrayIcons : public QObject {
         Deliver(key.first, message, kLeftButtonDown);
         Deliver(key.first, message, kLeftButtonUp);
         break;
-      case QSystemTrayIcon::DoubleClick:
-        Deliver(key.first, message, kLeftButtonDoubleClick);
-        break;
+      case QSystemTrayIcon::DoubleClick: Deliver(key.first, message, kLeftButtonDoubleClick); break;
       case QSystemTrayIcon::Context:
         Deliver(key.first, message, kRightButtonDown);
         Deliver(key.first, message, kRightButtonUp);
@@ -113,8 +110,7 @@ class QtTrayIcons : public QObject {
         Deliver(key.first, message, kMiddleButtonDown);
         Deliver(key.first, message, kMiddleButtonUp);
         break;
-      case QSystemTrayIcon::Unknown:
-        break;
+      case QSystemTrayIcon::Unknown: break;
     }
   }
 
