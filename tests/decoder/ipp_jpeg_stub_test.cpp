@@ -11,6 +11,7 @@
 
 #include "multiplexer/jpeg/ipp_jpeg_stub.h"
 #include "tests/decoder/decoder_environment.h"
+#include "tests/decoder/jpeg_fixtures.h"
 
 namespace {
 
@@ -89,6 +90,18 @@ const Layout kLayouts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StubStage, testing::ValuesIn(kLayouts),
                          [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// The client never decodes with an incomplete binding; a decoder given one refuses.
+TEST(StubIncomplete, DecoderRefusesToDecode) {
+  const std::vector<std::uint8_t> jpeg = fixtures::Encode({"", 8, 8, fixtures::Colour::Grey, 1, 1});
+  const ProgramFolder folder({"Incomplete", P, P, U, P, 24});
+  const IppJpegStub stub;
+  ASSERT_EQ(stub.Stage(), 24);
+  JpegDecoder decoder(stub);
+  JpegPicture picture;
+  EXPECT_EQ(DecodeJpegPicture(decoder, jpeg.data(), static_cast<std::int32_t>(jpeg.size()), picture),
+            JpegPrimitiveFailed);
+}
 
 bool IsLoaded(const fs::path& file) {
   void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);

@@ -157,6 +157,11 @@ const Refusal kRefusals[] = {
      },
      [](JpegStream&) {}, JpegOk, JpegNotSupported},
     {"TooManyScans", SpectralPicture, [](JpegStream& s) { RepeatLastScan(s, 500); }, JpegOk, JpegNotSupported},
+    {"TwoComponentsSubsampled", [] () -> const std::vector<std::uint8_t>& {
+       static const auto jpeg = fixtures::Encode({"", 16, 16, Colour::TwoComponents, 2, 2});
+       return jpeg;
+     },
+     [](JpegStream&) {}, JpegOk, JpegNotSupported},
     {"RestartMarkerMissing", RestartPicture,
      [](JpegStream& s) {
        // Cut the coded data just before its second restart marker.

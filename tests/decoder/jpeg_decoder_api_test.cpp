@@ -1,0 +1,107 @@
+// The decoder's entry points used out of the feed slot's order or with a destination that does
+// not fit: refused with a result, never written outside the buffer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/decoder/decoder_environment.h"
+#include "tests/decoder/jpeg_fixtures.h"
+
+namespace {
+
+using fixtures::Colour;
+
+const std::vector<std::uint8_t>& Picture() {
+  static const auto jpeg = fixtures::Encode({"", 24, 16, Colour::YCbCr, 2, 2});
+  return jpeg;
+}
+
+struct Destination {
+  const char* name;
+  bool buffer;
+  int width, stride, height, channels;  // of the 24 x 16 picture: 24, 72, 16, 3
+};
+
+class DestinationThatDoesNotFit : public testing::TestWithParam<Destination> {};
+
+TEST_P(DestinationThatDoesNotFit, IsRefused) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const Destination& d = GetParam();
+  const ExactCopy bytes(Picture());
+  JpegDecoder decoder(Primitives());
+  decoder.Reset();
+  decoder.SetSource(bytes.data.get(), bytes.size);
+  std::int32_t width, height, channels;
+  JpegColour colour;
+  JpegSampling sampling;
+  ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
+  // Exactly as large as the parameters claim, so that AddressSanitizer sees any write beyond.
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(d.stride) * d.height);
+  decoder.SetDestination(d.buffer ? pixels.data() : nullptr, d.width, d.stride, d.height, d.channels, ColourBgr);
+  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+  decoder.Close();
+}
+
+const Destination kDestinations[] = {
+    {"NoBuffer", false, 24, 72, 16, 3},
+    {"NarrowerThanThePicture", true, 23, 69, 16, 3},
+    {"WiderThanThePicture", true, 25, 75, 16, 3},
+    {"LowerThanThePicture", true, 24, 72, 15, 3},
+    {"StrideBelowARow", true, 24, 71, 16, 3},
+    {"FewerBytesPerPixelThanBgr", true, 24, 48, 16, 2},
+    {"NoBytesPerPixel", true, 24, 72, 16, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DestinationThatDoesNotFit, testing::ValuesIn(kDestinations),
+                         [](const testing::TestParamInfo<Destination>& info) { return std::string(info.param.name); });
+
+TEST(DecoderCalls, ReadDataWithoutAHeaderIsRefused) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const ExactCopy bytes(Picture());
+  JpegDecoder decoder(Primitives());
+  std::vector<std::uint8_t> pixels(72 * 17);
+  decoder.SetSource(bytes.data.get(), bytes.size);
+  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
+  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+}
+
+TEST(DecoderCalls, ReadDataAfterAFailedOneIsRefused) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  std::vector<std::uint8_t> cut = Picture();
+  cut.resize(cut.size() - 2);
+  const ExactCopy bytes(cut);
+  JpegDecoder decoder(Primitives());
+  decoder.SetSource(bytes.data.get(), bytes.size);
+  std::int32_t width, height, channels;
+  JpegColour colour;
+  JpegSampling sampling;
+  ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
+  std::vector<std::uint8_t> pixels(72 * 17);
+  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
+  EXPECT_EQ(decoder.ReadData(), JpegDataEnded);
+  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+}
+
+// Reset releases what an unclosed picture left (LeakSanitizer reports it otherwise), and the
+// next picture decodes as on a fresh decoder.
+TEST(DecoderCalls, ResetWithoutCloseStartsAfresh) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const ExactCopy bytes(Picture());
+  JpegDecoder decoder(Primitives());
+  JpegPicture first;
+  JpegPicture second;
+  for (JpegPicture* picture : {&first, &second}) {
+    decoder.Reset();
+    decoder.SetSource(bytes.data.get(), bytes.size);
+    ASSERT_EQ(decoder.ReadHeader(picture->width, picture->height, picture->channels, picture->colour,
+                                 picture->sampling),
+              JpegOk);
+    picture->pixels.assign(72 * 17, 0);
+    decoder.SetDestination(picture->pixels.data(), 24, 72, 16, 3, ColourBgr);
+    ASSERT_EQ(decoder.ReadData(), JpegOk);
+  }
+  EXPECT_EQ(second.pixels, first.pixels);
+  EXPECT_EQ(second.pixels, DecodePicture(Picture()).pixels);
+}
+
+}  // namespace
