@@ -40,7 +40,6 @@ void Check(CURLcode code, Stage stage, const char* what)
         throw InternetException(stage, std::string(what) + ": " + curl_easy_strerror(code));
 }
 
-
 struct CurlSlist {
     curl_slist* list = nullptr;
     ~CurlSlist() { curl_slist_free_all(list); }
