@@ -164,17 +164,26 @@ TEST(InverseDct, EveryPathGivesTheSameSamplesForAnyInput) {
   }
 }
 
-// libjpeg's triangle filter with the source row's edges replicated.
-std::vector<std::uint8_t> referenceUpsampleRow(const std::vector<int>& columnSums, int weight, int width) {
+// libjpeg's triangle filter with the source row's edges replicated: weights 3 and 1 on the
+// samples (or on column sums for H2V2), rounded by a constant that differs for even and odd
+// output samples so that the rounding does not drift one way.
+struct Filter {
+  int weight;
+  int evenRounding;
+  int oddRounding;
+};
+constexpr Filter kH2V1Filter{4, 1, 2};
+constexpr Filter kH2V2Filter{16, 8, 7};
+
+std::vector<std::uint8_t> referenceUpsampleRow(const std::vector<int>& columnSums, Filter filter, int width) {
   const auto at = [&](int i) { return columnSums[std::clamp(i, 0, static_cast<int>(columnSums.size()) - 1)]; };
   std::vector<std::uint8_t> out(width);
-  const int half = weight / 2;  // 2 for H2V1 (weights 4), 8 for H2V2 (weights 16)
   for (int x = 0; x < width; ++x) {
     const int i = x / 2;
-    const int neighbour = x % 2 == 0 ? at(i - 1) : at(i + 1);
-    // Rounding alternates between the even (down-biased) and odd output samples.
-    const int rounding = x % 2 == 0 ? half - 1 + (weight == 16 ? 1 : 0) : half + (weight == 16 ? -1 : 0);
-    out[x] = static_cast<std::uint8_t>((3 * at(i) + neighbour + rounding) / weight);
+    const bool even = x % 2 == 0;
+    const int neighbour = even ? at(i - 1) : at(i + 1);
+    const int rounding = even ? filter.evenRounding : filter.oddRounding;
+    out[x] = static_cast<std::uint8_t>((3 * at(i) + neighbour + rounding) / filter.weight);
   }
   return out;
 }
@@ -215,7 +224,7 @@ TEST(Upsampling, H2V1AndH2V2FollowTheTriangleFilterAtEveryWidth) {
         std::vector<int> row(sourceWidth);
         for (int x = 0; x < sourceWidth; ++x) row[x] = plane.at(x, y);
         EXPECT_EQ(std::vector<std::uint8_t>(h2v1.begin() + y * dstWidth, h2v1.begin() + (y + 1) * dstWidth),
-                  referenceUpsampleRow(row, 4, dstWidth))
+                  referenceUpsampleRow(row, kH2V1Filter, dstWidth))
             << "H2V1 width " << dstWidth << " row " << y;
         for (int half = 0; half < 2; ++half) {
           const int farRow = std::clamp(half == 0 ? y - 1 : y + 1, 0, 2);
@@ -223,7 +232,7 @@ TEST(Upsampling, H2V1AndH2V2FollowTheTriangleFilterAtEveryWidth) {
           for (int x = 0; x < sourceWidth; ++x) sums[x] = 3 * plane.at(x, y) + plane.at(x, farRow);
           const int outRow = 2 * y + half;
           EXPECT_EQ(std::vector<std::uint8_t>(h2v2.begin() + outRow * dstWidth, h2v2.begin() + (outRow + 1) * dstWidth),
-                    referenceUpsampleRow(sums, 16, dstWidth))
+                    referenceUpsampleRow(sums, kH2V2Filter, dstWidth))
               << "H2V2 width " << dstWidth << " row " << outRow;
         }
       }
