@@ -82,6 +82,59 @@ TEST(RegistrationTest, UnregisteringRemovesEveryKeyButTheClsidRoot)
     EXPECT_TRUE(CreateSource());
 }
 
+// The module's resources: its name, and the type library a client without headers reads.
+TEST(RegistrationTest, TheModuleCarriesItsNameAndTypeLibrary)
+{
+    Ref<IKRImgSource_HTTP> source = CreateSource(); // loads the module
+    ASSERT_TRUE(source);
+    HMODULE module = GetModuleHandleA("Orvisca.dll");
+    ASSERT_NE(module, nullptr);
+    char name[32] = {};
+    EXPECT_EQ(LoadStringA(module, 100, name, sizeof name), 7);
+    EXPECT_STREQ(name, "Orvisca");
+
+    com::TypeLibraryDescription library;
+    ASSERT_EQ(com::LoadTypeLibraryFromModule(module, library), S_OK);
+    EXPECT_EQ(library.libid, LIBID_ORVISCALib);
+    EXPECT_EQ(library.name, "ORVISCALib");
+    EXPECT_EQ(library.help, "Orvisca 1.0 Type Library");
+    ASSERT_EQ(library.classes.size(), 1u);
+    EXPECT_EQ(library.classes[0].clsid, CLSID_KRImgSource_HTTP);
+    EXPECT_EQ(library.classes[0].help, "KRImgSource_HTTP Class");
+    const com::InterfaceDescription* described = library.FindInterface(IID_IKRImgSource_HTTP);
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->help, "IKRImgSource_HTTP Interface");
+    ASSERT_EQ(described->members.size(), 18u);
+
+    struct Member {
+        const char* name;
+        DISPID id;
+        com::MemberKind kind;
+        std::size_t params;
+    };
+    using K = com::MemberKind;
+    const Member expected[] = {
+        {"Initialise", 1, K::Method, 0},          {"RegisterFeed", 2, K::Method, 1},
+        {"UnregisterFeed", 3, K::Method, 0},      {"Image", 4, K::PropertyGet, 1},
+        {"ImageFormat", 5, K::PropertyGet, 1},    {"SourceDescription", 6, K::PropertyGet, 1},
+        {"SourceName", 7, K::PropertyGet, 1},     {"StatusCode", 8, K::PropertyGet, 1},
+        {"StatusText", 9, K::PropertyGet, 1},     {"UUID", 10, K::PropertyGet, 1},
+        {"ParamCount", 11, K::PropertyGet, 1},    {"ParamType", 12, K::PropertyGet, 2},
+        {"ParamName", 13, K::PropertyGet, 2},     {"ParamHelp", 14, K::PropertyGet, 2},
+        {"ParamValues", 15, K::PropertyGet, 2},   {"ParamValue", 16, K::PropertyGet, 2},
+        {"ParamValue", 16, K::PropertyPut, 2},    {"DumpData", 17, K::Method, 1},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const com::MemberDescription& member = described->members[i];
+        EXPECT_EQ(member.name, expected[i].name) << i;
+        EXPECT_EQ(member.dispid, expected[i].id) << member.name;
+        EXPECT_EQ(member.kind, expected[i].kind) << member.name;
+        EXPECT_EQ(member.params.size(), expected[i].params) << member.name;
+        const bool property = member.kind != K::Method;
+        EXPECT_EQ(member.help, std::string(property ? "property " : "method ") + expected[i].name);
+    }
+}
+
 TEST(RegistrationTest, TheModuleMayUnloadOnlyWithoutLiveObjectsOrLocks)
 {
     Ref<IKRImgSource_HTTP> source = CreateSource();
