@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,13 +31,18 @@ class HelpFileTest : public ::testing::Test {
           "<html><head><title>Getting started</title></head><body><h1>Start page</h1>"
           "<p><a href=\"addrs.html\">Camera addresses</a></p>"
           "<p><a href=\"http://support.example/help\">Support site</a></p>"
-          "<p><a href=\"mailto:support@example.com\">Mail us</a></p></body></html>");
+          "<p><a href=\"mailto:support@example.com\">Mail us</a></p>"
+          "<p><img src=\"pictures/dot.png\"></p></body></html>");
+    QDir(folder_->path()).mkdir("pictures");
+    QImage dot(7, 5, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder_->filePath("pictures/dot.png")));
     Write("addrs.html",
           "<html><head><title>Addresses</title></head><body><h1>Feed addresses</h1>"
           "<p><a href=\"start.html\">Back to the start</a></p></body></html>");
     Write("help.hhp",
           "[OPTIONS]\nCompiled file=help.chm\nDefault topic=start.html\nTitle=Test help\n\n"
-          "[FILES]\nstart.html\naddrs.html\n");
+          "[FILES]\nstart.html\naddrs.html\npictures/dot.png\n");
     QProcess chmcmd;
     chmcmd.setWorkingDirectory(folder_->path());
     chmcmd.start(QStringLiteral(ROVOVEZ_CHMCMD), {QStringLiteral("help.hhp")});
@@ -110,6 +117,12 @@ TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
   EXPECT_EQ(window->windowTitle(), "Getting started");
   QTextBrowser* browser = window->Browser();
   EXPECT_TRUE(browser->toPlainText().contains("Start page"));
+
+  // Pictures come from the help file too, relative to the page.
+  const QVariant picture = browser->loadResource(QTextDocument::ImageResource, QUrl("chm:/pictures/dot.png"));
+  EXPECT_EQ(QImage::fromData(picture.toByteArray()).size(), QSize(7, 5));
+  EXPECT_FALSE(browser->document()->resource(QTextDocument::ImageResource, QUrl("pictures/dot.png")).isNull())
+      << "the page shows the picture";
 
   ClickLink(browser, "Camera addresses");
   EXPECT_TRUE(browser->toPlainText().contains("Feed addresses"));
