@@ -29,8 +29,10 @@ ROVOVEZ_INTERFACE_IID(IAdder, IID_IAdder)
 namespace {
 
 const com::InterfaceDescription& DescribeAdder() {
-    static const com::InterfaceDescription d{
-        IID_IAdder, "IAdder", "IAdder Interface", {com::Method<&IAdder::Add>(1, "Add", "method Add", {"a", "b", "sum"})}};
+    static const com::InterfaceDescription d{IID_IAdder,
+                                             "IAdder",
+                                             "IAdder Interface",
+                                             {com::Method<&IAdder::Add>(1, "Add", "method Add", {"a", "b", "sum"})}};
     return d;
 }
 
@@ -115,7 +117,8 @@ void BM_CoCreateInstance(benchmark::State& state) {
     ::setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
     const std::string path = CORE_TEST_MODULE_DIR "/libCoreTestComponent.so";
     HMODULE module = LoadLibraryA(path.c_str());
-    auto registerServer = module ? reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+    auto registerServer =
+        module ? reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
     if (!registerServer || FAILED(registerServer())) {
         state.SkipWithError("the test component cannot be registered");
     } else {

@@ -20,7 +20,8 @@ HRESULT RegisterCategory(REFCATID catid, std::string_view description) {
 HRESULT RegisterImplementedCategories(REFCLSID clsid, std::span<const CATID> categories) {
     for (const CATID& catid : categories) {
         HKEY key = nullptr;
-        const LONG status = RegCreateKeyA(HKEY_CLASSES_ROOT, (ImplementedKey(clsid) + "\\" + GuidToString(catid)).c_str(), &key);
+        const LONG status =
+            RegCreateKeyA(HKEY_CLASSES_ROOT, (ImplementedKey(clsid) + "\\" + GuidToString(catid)).c_str(), &key);
         if (status != ERROR_SUCCESS) return REGDB_E_WRITEREGDB;
         RegCloseKey(key);
     }

@@ -18,7 +18,8 @@ int ParamIndex(const MemberDescription& member, const std::string& name) {
 // The member an Invoke call means: a put for the put flags; otherwise a method, or a property
 // get when the caller allows one (automation clients often pass both flags).
 const MemberDescription* Select(const InterfaceDescription& description, DISPID dispid, WORD flags) {
-    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return description.Find(dispid, MemberKind::PropertyPut);
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
+        return description.Find(dispid, MemberKind::PropertyPut);
     const MemberDescription* member = nullptr;
     if (flags & DISPATCH_METHOD) member = description.Find(dispid, MemberKind::Method);
     if (!member && (flags & DISPATCH_PROPERTYGET)) member = description.Find(dispid, MemberKind::PropertyGet);

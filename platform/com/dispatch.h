@@ -15,8 +15,7 @@ namespace com {
 // Fills ids[0] with the member's DISPID; the further names are parameter names of that member
 // (their positions, counting from 0). Unknown names get DISPID_UNKNOWN and the call answers
 // DISP_E_UNKNOWNNAME.
-HRESULT DispatchGetIDsOfNames(const InterfaceDescription& description, LPOLESTR* names, UINT count,
-                              DISPID* ids);
+HRESULT DispatchGetIDsOfNames(const InterfaceDescription& description, LPOLESTR* names, UINT count, DISPID* ids);
 HRESULT DispatchInvoke(const InterfaceDescription& description, void* object, DISPID member, WORD flags,
                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError);
 
@@ -41,8 +40,8 @@ public:
     HRESULT Invoke(DISPID member, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argError) override {
         if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return DispatchInvoke(Describe(), static_cast<Interface*>(this), member, flags, params, result,
-                              exception, argError);
+        return DispatchInvoke(Describe(), static_cast<Interface*>(this), member, flags, params, result, exception,
+                              argError);
     }
 };
 

@@ -85,23 +85,22 @@ private:
 
 }  // namespace com
 
-#define ROVOVEZ_COM_MODULE(classTable, hasTypeLibrary)                                               \
-    namespace com {                                                                                  \
-    [[gnu::visibility("hidden")]] Module& CurrentModule() {                                          \
-        static Module module(classTable, hasTypeLibrary, reinterpret_cast<const void*>(&CurrentModule)); \
-        return module;                                                                               \
-    }                                                                                                \
-    }                                                                                                \
-    extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,  \
-                                                                       void** object) {              \
-        return com::CurrentModule().GetClassObject(clsid, iid, object);                              \
-    }                                                                                                \
-    extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {                            \
-        return com::CurrentModule().CanUnloadNow();                                                  \
-    }                                                                                                \
-    extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {                          \
-        return com::CurrentModule().RegisterServer();                                                \
-    }                                                                                                \
-    extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() {                        \
-        return com::CurrentModule().UnregisterServer();                                              \
+#define ROVOVEZ_COM_MODULE(classTable, hasTypeLibrary)                                                               \
+    namespace com {                                                                                                  \
+    [[gnu::visibility("hidden")]] Module& CurrentModule() {                                                          \
+        static Module module(classTable, hasTypeLibrary, reinterpret_cast<const void*>(&CurrentModule));             \
+        return module;                                                                                               \
+    }                                                                                                                \
+    }                                                                                                                \
+    extern "C" [[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) { \
+        return com::CurrentModule().GetClassObject(clsid, iid, object);                                              \
+    }                                                                                                                \
+    extern "C" [[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {                                            \
+        return com::CurrentModule().CanUnloadNow();                                                                  \
+    }                                                                                                                \
+    extern "C" [[gnu::visibility("default")]] HRESULT DllRegisterServer() {                                          \
+        return com::CurrentModule().RegisterServer();                                                                \
+    }                                                                                                                \
+    extern "C" [[gnu::visibility("default")]] HRESULT DllUnregisterServer() {                                        \
+        return com::CurrentModule().UnregisterServer();                                                              \
     }

@@ -8,8 +8,9 @@
 //
 // QueryInterface answers IUnknown (the first interface's), each listed interface and its base
 // interfaces IDispatch/IUnknown, by com::InterfaceId<>. While an Object lives it counts in its
-// module's object count (DllCanUnloadNow). Objects are not aggregatable: an outer object gives
-// CLASS_E_NOAGGREGATION.
+// module's object count (DllCanUnloadNow), so the module (or test program) that holds it must
+// define its module with ROVOVEZ_COM_MODULE (module.h). Objects are not aggregatable: an outer
+// object gives CLASS_E_NOAGGREGATION.
 #pragma once
 
 #include <atomic>

@@ -19,9 +19,9 @@ typedef BSTR* LPBSTR;
 BSTR SysAllocString(const OLECHAR* text);                  // NULL text gives NULL
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length);  // NULL text gives `length` zeroed chars
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength);
-void SysFreeString(BSTR text);                             // NULL is fine
-UINT SysStringLen(BSTR text);                              // characters, 0 for NULL
-UINT SysStringByteLen(BSTR text);                          // bytes, 0 for NULL
+void SysFreeString(BSTR text);     // NULL is fine
+UINT SysStringLen(BSTR text);      // characters, 0 for NULL
+UINT SysStringByteLen(BSTR text);  // bytes, 0 for NULL
 // Replace *target with a copy of text (freeing the old one); FALSE when out of memory, *target kept.
 INT SysReAllocString(BSTR* target, const OLECHAR* text);
 INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length);
@@ -187,9 +187,9 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 // DISP_E_ARRAYISLOCKED while data are accessed or locked.
 HRESULT SafeArrayDestroy(SAFEARRAY* array);
 HRESULT SafeArrayLock(SAFEARRAY* array);
-HRESULT SafeArrayUnlock(SAFEARRAY* array);  // E_UNEXPECTED when not locked
+HRESULT SafeArrayUnlock(SAFEARRAY* array);                   // E_UNEXPECTED when not locked
 HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data);  // locks
-HRESULT SafeArrayUnaccessData(SAFEARRAY* array);              // unlocks
+HRESULT SafeArrayUnaccessData(SAFEARRAY* array);             // unlocks
 HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy);
 UINT SafeArrayGetDim(SAFEARRAY* array);
 UINT SafeArrayGetElemsize(SAFEARRAY* array);
@@ -197,7 +197,7 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 // dim counts from 1; DISP_E_BADINDEX for a dimension the array lacks.
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lowerBound);
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upperBound);
-// indices: one per dimension, in the order of the dimensions. DISP_E_BADINDEX outside the bounds. Get copies out (a BSTR or
-// VARIANT is deep-copied, an interface AddRef'ed); Put copies in, freeing the old element.
+// indices: one per dimension, in the order of the dimensions. DISP_E_BADINDEX outside the bounds. Get copies out (a
+// BSTR or VARIANT is deep-copied, an interface AddRef'ed); Put copies in, freeing the old element.
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value);
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* value);

@@ -25,9 +25,9 @@ struct Statement {
     int line;
     Verb verb;
     HKEY root;
-    std::string path;                 // below the root
-    std::vector<std::string> names;   // the path's key names, for containment checks
-    std::string valueName;            // Value: the value's name ("" is the default value)
+    std::string path;                // below the root
+    std::vector<std::string> names;  // the path's key names, for containment checks
+    std::string valueName;           // Value: the value's name ("" is the default value)
     std::optional<Data> data;
 };
 
@@ -134,10 +134,14 @@ bool ParseLine(const std::string& line, int number, const std::map<std::string, 
     }
     Statement statement{number, Verb::Key, nullptr, {}, {}, {}, {}};
     const std::string& verb = tokens[0].text;
-    if (verb == "key") statement.verb = Verb::Key;
-    else if (verb == "keep") statement.verb = Verb::Keep;
-    else if (verb == "fresh") statement.verb = Verb::Fresh;
-    else if (verb == "value") statement.verb = Verb::Value;
+    if (verb == "key")
+        statement.verb = Verb::Key;
+    else if (verb == "keep")
+        statement.verb = Verb::Keep;
+    else if (verb == "fresh")
+        statement.verb = Verb::Fresh;
+    else if (verb == "value")
+        statement.verb = Verb::Value;
     else {
         error = "unknown statement '" + verb + "' (key, keep, fresh or value)";
         return false;
@@ -194,7 +198,8 @@ bool CheckConsistent(const std::vector<Statement>& statements, std::string& erro
 
 LONG SetData(HKEY key, const std::string& name, const Data& data) {
     if (data.type == REG_DWORD)
-        return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data.number), sizeof(DWORD));
+        return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data.number),
+                              sizeof(DWORD));
     return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.text.c_str()),
                           static_cast<DWORD>(data.text.size() + 1));
 }

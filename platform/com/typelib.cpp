@@ -155,10 +155,14 @@ HRESULT ParseTypeLibrary(std::string_view textForm, TypeLibraryDescription& libr
             MemberDescription member;
             if (!currentInterface || t.size() != 5 || !ToNumber(t[1], member.dispid) || !t[3].quoted || !t[4].quoted)
                 return fail("malformed member line");
-            if (t[2].text == "method") member.kind = MemberKind::Method;
-            else if (t[2].text == "get") member.kind = MemberKind::PropertyGet;
-            else if (t[2].text == "put") member.kind = MemberKind::PropertyPut;
-            else return fail("unknown member kind");
+            if (t[2].text == "method")
+                member.kind = MemberKind::Method;
+            else if (t[2].text == "get")
+                member.kind = MemberKind::PropertyGet;
+            else if (t[2].text == "put")
+                member.kind = MemberKind::PropertyPut;
+            else
+                return fail("unknown member kind");
             member.name = t[3].text;
             member.help = t[4].text;
             currentInterface->members.push_back(std::move(member));
@@ -228,9 +232,10 @@ HRESULT RegisterTypeLibraryOfModule(HMODULE module) {
                    RegistrySetString(HKEY_CLASSES_ROOT, versionKey + "\\HELPDIR", "", FolderOf(path)) == ERROR_SUCCESS;
     for (const auto& description : library.interfaces) {
         const std::string key = "Interface\\" + GuidToString(description.iid);
-        written = written && RegistrySetString(HKEY_CLASSES_ROOT, key, "", description.name) == ERROR_SUCCESS &&
-                  RegistrySetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "", GuidToString(library.libid)) == ERROR_SUCCESS &&
-                  RegistrySetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", VersionText(library)) == ERROR_SUCCESS;
+        written =
+            written && RegistrySetString(HKEY_CLASSES_ROOT, key, "", description.name) == ERROR_SUCCESS &&
+            RegistrySetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "", GuidToString(library.libid)) == ERROR_SUCCESS &&
+            RegistrySetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", VersionText(library)) == ERROR_SUCCESS;
     }
     return written ? S_OK : SELFREG_E_TYPELIB;
 }

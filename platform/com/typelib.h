@@ -114,11 +114,11 @@ namespace detail {
 
 template <class T>
 struct ArgType;
-#define ROVOVEZ_ARG_TYPE(CppType, Vt, Field)                                  \
-    template <>                                                                \
-    struct ArgType<CppType> {                                                  \
-        static constexpr VARTYPE vt = Vt;                                      \
-        static CppType& Ref(VARIANT& v) { return v.Field; }                     \
+#define ROVOVEZ_ARG_TYPE(CppType, Vt, Field)                \
+    template <>                                             \
+    struct ArgType<CppType> {                               \
+        static constexpr VARTYPE vt = Vt;                   \
+        static CppType& Ref(VARIANT& v) { return v.Field; } \
     };
 ROVOVEZ_ARG_TYPE(SHORT, VT_I2, iVal)
 ROVOVEZ_ARG_TYPE(LONG, VT_I4, lVal)

@@ -52,8 +52,8 @@ struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
     virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
     virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
-    virtual HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                           VARIANT* result, EXCEPINFO* exception, UINT* argError) = 0;
+    virtual HRESULT Invoke(DISPID member, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* exception, UINT* argError) = 0;
 };
 
 struct IClassFactory : IUnknown {
@@ -68,10 +68,10 @@ template <class Interface>
 struct InterfaceId;
 }  // namespace com
 
-#define ROVOVEZ_INTERFACE_IID(Interface, iidConstant)            \
-    template <>                                                  \
-    struct com::InterfaceId<Interface> {                         \
-        static constexpr const IID& value = iidConstant;         \
+#define ROVOVEZ_INTERFACE_IID(Interface, iidConstant)    \
+    template <>                                          \
+    struct com::InterfaceId<Interface> {                 \
+        static constexpr const IID& value = iidConstant; \
     };
 
 ROVOVEZ_INTERFACE_IID(IUnknown, IID_IUnknown)

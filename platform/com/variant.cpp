@@ -14,12 +14,26 @@ namespace {
 
 bool IsScalarType(VARTYPE vt) {
     switch (vt) {
-        case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-        case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL: case VT_ERROR:
-        case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH: case VT_DATE: case VT_CY:
-            return true;
-        default:
-            return false;
+        case VT_I1:
+        case VT_UI1:
+        case VT_I2:
+        case VT_UI2:
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_I8:
+        case VT_UI8:
+        case VT_R4:
+        case VT_R8:
+        case VT_BOOL:
+        case VT_ERROR:
+        case VT_BSTR:
+        case VT_UNKNOWN:
+        case VT_DISPATCH:
+        case VT_DATE:
+        case VT_CY: return true;
+        default: return false;
     }
 }
 
@@ -52,11 +66,25 @@ bool Dereference(const VARIANT& in, VARIANT& out) {
     }
     std::size_t size = 0;
     switch (base) {
-        case VT_I1: case VT_UI1: size = 1; break;
-        case VT_I2: case VT_UI2: case VT_BOOL: size = 2; break;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: size = 4; break;
-        case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: size = 8; break;
-        case VT_BSTR: case VT_UNKNOWN: case VT_DISPATCH: size = sizeof(void*); break;
+        case VT_I1:
+        case VT_UI1: size = 1; break;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL: size = 2; break;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_R4:
+        case VT_ERROR: size = 4; break;
+        case VT_I8:
+        case VT_UI8:
+        case VT_R8:
+        case VT_DATE:
+        case VT_CY: size = 8; break;
+        case VT_BSTR:
+        case VT_UNKNOWN:
+        case VT_DISPATCH: size = sizeof(void*); break;
         default: return false;
     }
     std::memcpy(&out.llVal, in.byref, size);
@@ -99,11 +127,20 @@ struct Number {
 
 bool IsNumericType(VARTYPE vt) {
     switch (vt) {
-        case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-        case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_BOOL:
-            return true;
-        default:
-            return false;
+        case VT_I1:
+        case VT_UI1:
+        case VT_I2:
+        case VT_UI2:
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_I8:
+        case VT_UI8:
+        case VT_R4:
+        case VT_R8:
+        case VT_BOOL: return true;
+        default: return false;
     }
 }
 
@@ -116,13 +153,34 @@ Number NumberOf(const VARIANT& v) {
         case VT_I4: n.s = v.lVal; break;
         case VT_INT: n.s = v.intVal; break;
         case VT_I8: n.s = v.llVal; break;
-        case VT_UI1: n.kind = Number::Kind::Unsigned; n.u = v.bVal; break;
-        case VT_UI2: n.kind = Number::Kind::Unsigned; n.u = v.uiVal; break;
-        case VT_UI4: n.kind = Number::Kind::Unsigned; n.u = v.ulVal; break;
-        case VT_UINT: n.kind = Number::Kind::Unsigned; n.u = v.uintVal; break;
-        case VT_UI8: n.kind = Number::Kind::Unsigned; n.u = v.ullVal; break;
-        case VT_R4: n.kind = Number::Kind::Real; n.r = v.fltVal; break;
-        case VT_R8: n.kind = Number::Kind::Real; n.r = v.dblVal; break;
+        case VT_UI1:
+            n.kind = Number::Kind::Unsigned;
+            n.u = v.bVal;
+            break;
+        case VT_UI2:
+            n.kind = Number::Kind::Unsigned;
+            n.u = v.uiVal;
+            break;
+        case VT_UI4:
+            n.kind = Number::Kind::Unsigned;
+            n.u = v.ulVal;
+            break;
+        case VT_UINT:
+            n.kind = Number::Kind::Unsigned;
+            n.u = v.uintVal;
+            break;
+        case VT_UI8:
+            n.kind = Number::Kind::Unsigned;
+            n.u = v.ullVal;
+            break;
+        case VT_R4:
+            n.kind = Number::Kind::Real;
+            n.r = v.fltVal;
+            break;
+        case VT_R8:
+            n.kind = Number::Kind::Real;
+            n.r = v.dblVal;
+            break;
         default: break;
     }
     return n;
@@ -196,10 +254,10 @@ HRESULT NumberInto(const Number& n, VARTYPE vt, VARIANT& out) {
             return S_OK;
         }
         case VT_BOOL:
-            out.boolVal = (n.kind == Number::Kind::Real ? n.r != 0 : (n.s != 0 || n.u != 0)) ? VARIANT_TRUE : VARIANT_FALSE;
+            out.boolVal =
+                (n.kind == Number::Kind::Real ? n.r != 0 : (n.s != 0 || n.u != 0)) ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
-        default:
-            return DISP_E_TYPEMISMATCH;
+        default: return DISP_E_TYPEMISMATCH;
     }
 }
 
@@ -209,12 +267,8 @@ std::string TextOf(const VARIANT& v, USHORT flags) {
         case VT_BOOL:
             if (flags & VARIANT_ALPHABOOL) return v.boolVal ? "True" : "False";
             return v.boolVal ? "-1" : "0";
-        case VT_R4:
-            std::snprintf(text, sizeof text, "%.7G", static_cast<double>(v.fltVal));
-            return text;
-        case VT_R8:
-            std::snprintf(text, sizeof text, "%.15G", v.dblVal);
-            return text;
+        case VT_R4: std::snprintf(text, sizeof text, "%.7G", static_cast<double>(v.fltVal)); return text;
+        case VT_R8: std::snprintf(text, sizeof text, "%.15G", v.dblVal); return text;
         default: {
             const Number n = NumberOf(v);
             if (n.kind == Number::Kind::Unsigned)
@@ -235,8 +289,10 @@ bool ParseNumber(const std::string& text, Number& n) {
     bool integral = true;
     for (std::size_t i = 0; i < trimmed.size(); ++i) {
         const char c = trimmed[i];
-        if (c == '.' || c == 'e' || c == 'E') integral = false;
-        else if (!(std::isdigit(static_cast<unsigned char>(c)) || ((c == '+' || c == '-') && (i == 0 || trimmed[i - 1] == 'e' || trimmed[i - 1] == 'E'))))
+        if (c == '.' || c == 'e' || c == 'E')
+            integral = false;
+        else if (!(std::isdigit(static_cast<unsigned char>(c)) ||
+                   ((c == '+' || c == '-') && (i == 0 || trimmed[i - 1] == 'e' || trimmed[i - 1] == 'E'))))
             return false;
     }
     const char* start = trimmed.c_str();
@@ -265,7 +321,8 @@ bool ParseNumber(const std::string& text, Number& n) {
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 

@@ -39,9 +39,9 @@ BOOL CloseHandle(HANDLE handle);
 // ---- time -------------------------------------------------------------------------------------
 DWORD GetTickCount();  // ms of the steady clock, wrapping after 49.7 days
 ULONGLONG GetTickCount64();
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count);     // steady clock ticks
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);        // steady clock ticks
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);  // ticks per second
-void Sleep(DWORD milliseconds);  // 0 gives up the rest of the time slice
+void Sleep(DWORD milliseconds);                            // 0 gives up the rest of the time slice
 
 // ---- processes and threads --------------------------------------------------------------------
 DWORD GetCurrentProcessId();
@@ -50,8 +50,8 @@ typedef DWORD (*LPTHREAD_START_ROUTINE)(void* parameter);
 inline constexpr DWORD CREATE_SUSPENDED = 0x4;  // not supported: CreateThread fails with it
 // Starts a worker thread running start(parameter). The handle can be waited on and is signalled
 // when the thread has ended; closing it does not stop the thread. threadId may be NULL.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                    void* parameter, DWORD flags, LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void* parameter,
+                    DWORD flags, LPDWORD threadId);
 inline constexpr DWORD STILL_ACTIVE = 259;
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // Ends the process at once with this exit code (no static destructors run).
@@ -103,7 +103,7 @@ int LoadStringA(HMODULE module, UINT id, LPSTR buffer, int bufferSize);
 struct ResourceEntry {
     const char* typeName;  // NULL when the type is an integer
     WORD typeId;
-    const char* name;      // NULL when the name is an integer
+    const char* name;  // NULL when the name is an integer
     WORD nameId;
     const unsigned char* data;
     DWORD size;

@@ -172,8 +172,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     if (!name) return ProgramHandle();
     Search search{std::string(name), std::strchr(name, '/') != nullptr, {}};
     if (!search.byPath) search.wanted = kernel::LibraryFileName(name);
-    if (!search.byPath &&
-        ::strcasecmp(kernel::BaseName(kernel::ExecutablePath()).c_str(), search.wanted.c_str()) == 0)
+    if (!search.byPath && ::strcasecmp(kernel::BaseName(kernel::ExecutablePath()).c_str(), search.wanted.c_str()) == 0)
         return ProgramHandle();
     ::dl_iterate_phdr(&MatchLoaded, &search);
     HMODULE handle = search.found.empty() ? nullptr : HandleOfLoadedFile(search.found.c_str());

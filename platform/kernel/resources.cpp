@@ -17,8 +17,7 @@ const ResourceEntry* TableOf(HMODULE module, std::size_t& count) {
     if (!symbol) return nullptr;
     Dl_info info{};
     link_map* holder = nullptr;
-    if (!::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own)
-        return nullptr;
+    if (!::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own) return nullptr;
     return reinterpret_cast<ModuleResourceTableFn>(symbol)(&count);
 }
 

@@ -114,7 +114,8 @@ LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (!Below(key, subKey, target)) return ERROR_INVALID_HANDLE;
-    const LONG status = registry::Read([&](const Tree& tree) { return Find(tree, target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; });
+    const LONG status =
+        registry::Read([&](const Tree& tree) { return Find(tree, target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; });
     if (status == ERROR_SUCCESS) *result = NewHandle(std::move(target));
     return status;
 }
@@ -298,8 +299,9 @@ LONG RegistrySetDword(HKEY root, std::string_view path, std::string_view name, D
 bool RegistryKeyExists(HKEY root, std::string_view path) {
     RegistryKey target;
     if (!Below(root, std::string(path).c_str(), target)) return false;
-    return registry::Read([&](const Tree& tree) { return Find(tree, target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; }) ==
-           ERROR_SUCCESS;
+    return registry::Read([&](const Tree& tree) {
+               return Find(tree, target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+           }) == ERROR_SUCCESS;
 }
 
 LONG RegistryTransact(const std::function<LONG()>& steps) { return registry::Transact(steps); }

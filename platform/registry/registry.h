@@ -52,8 +52,8 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
 // ERROR_MORE_DATA when it does not fit (size counts the NUL).
 LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 // The index-th value's name (same order), type and data; the arguments as in RegQueryValueExA.
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD dataSize);
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize);
 
 // Conveniences for C++ callers. path is below root; name "" is the default value.
 std::optional<std::string> RegistryGetString(HKEY root, std::string_view path, std::string_view name);

@@ -137,8 +137,8 @@ bool ParseValue(std::string_view line, Key& key, std::string& error) {
     } else if (line.starts_with("hex(")) {
         line.remove_prefix(4);
         auto [end, status] = std::from_chars(line.data(), line.data() + line.size(), value.type, 10);
-        if (status != std::errc() || end == line.data() + line.size() || *end != ')' || end + 1 == line.data() + line.size() ||
-            end[1] != ':') {
+        if (status != std::errc() || end == line.data() + line.size() || *end != ')' ||
+            end + 1 == line.data() + line.size() || end[1] != ':') {
             error = "malformed binary value";
             return false;
         }
@@ -202,8 +202,7 @@ bool IsValidValueName(std::string_view name) {
 }
 
 bool IsValidKeyName(std::string_view name) {
-    return !name.empty() && name.find('\\') == std::string_view::npos &&
-           IsValidValueName(name);
+    return !name.empty() && name.find('\\') == std::string_view::npos && IsValidValueName(name);
 }
 
 const Key* FindKey(const Key& root, const std::vector<std::string>& path) {

@@ -22,8 +22,8 @@ struct Value {
 };
 
 struct Key {
-    std::map<std::string, Key, IgnoreCaseLess> subkeys;      // names keep the case they were made with
-    std::map<std::string, Value, IgnoreCaseLess> values;     // "" is the default value
+    std::map<std::string, Key, IgnoreCaseLess> subkeys;   // names keep the case they were made with
+    std::map<std::string, Value, IgnoreCaseLess> values;  // "" is the default value
     bool operator==(const Key&) const = default;
 };
 

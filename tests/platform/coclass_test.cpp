@@ -62,8 +62,9 @@ TEST_F(Coclass, RegistrationWritesScriptTypeLibraryAndCategory) {
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, iface, ""), "ICoreTestCounter");
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, iface + "\\TypeLib", ""), GuidToString(LIBID_CoreTestLib));
     EXPECT_TRUE(com::IsCategoryImplemented(CLSID_CoreTestCounter, CATID_CoreTestCounters));
-    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidToString(CATID_CoreTestCounters), "409"),
-              "Core test counters");
+    EXPECT_EQ(
+        RegistryGetString(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidToString(CATID_CoreTestCounters), "409"),
+        "Core test counters");
 }
 
 TEST_F(Coclass, TheEmbeddedTypeLibraryDescribesTheInterface) {
@@ -146,8 +147,9 @@ TEST_F(Coclass, FailuresToCreateAreToldApart) {
     EXPECT_EQ(Create(CLSID_CoreTestUnserved, IID_IUnknown, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(Create(CLSID_CoreTestCounter, IID_IUnknown, nullptr), E_POINTER);
 
-    ASSERT_EQ(RegistrySetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", "", CORE_TEST_MODULE_DIR "/libGone.so"),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegistrySetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", "", CORE_TEST_MODULE_DIR "/libGone.so"),
+        ERROR_SUCCESS);
     EXPECT_EQ(Create(CLSID_CoreTestCounter, IID_IUnknown, &object), CO_E_DLLNOTFOUND);
     // A module that loads but is no component.
     const std::string platform = ModuleFilePath(GetModuleHandleA("platform.dll"));
@@ -162,9 +164,9 @@ TEST_F(Coclass, UnregistrationRemovesWhatRegistrationWrote) {
     RegistrySetString(HKEY_CLASSES_ROOT, "CLSID\\{00000000-1111-2222-3333-444444444444}", "", "Some other class");
     const Outcome outcome = Regsvr("-u " + kModulePath);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    for (const std::string& key : {kClassKey, std::string("CoreTest.Counter"), std::string("CoreTest.Counter.1"),
-                                   "TypeLib\\" + GuidToString(LIBID_CoreTestLib),
-                                   "Interface\\" + GuidToString(IID_ICoreTestCounter)})
+    for (const std::string& key :
+         {kClassKey, std::string("CoreTest.Counter"), std::string("CoreTest.Counter.1"),
+          "TypeLib\\" + GuidToString(LIBID_CoreTestLib), "Interface\\" + GuidToString(IID_ICoreTestCounter)})
         EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, key)) << key;
     EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID\\{00000000-1111-2222-3333-444444444444}"));
     EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidToString(CATID_CoreTestCounters)));

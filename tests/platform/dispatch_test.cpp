@@ -32,7 +32,9 @@ namespace {
 
 const com::InterfaceDescription& DescribeCalc() {
     static const com::InterfaceDescription description{
-        IID_ICalc, "ICalc", "ICalc Interface",
+        IID_ICalc,
+        "ICalc",
+        "ICalc Interface",
         {com::Method<&ICalc::Add>(1, "Add", "method Add", {"a", "b", "sum"}),
          com::PropertyGet<&ICalc::get_Label>(2, "Label", "property Label", {"pVal"}),
          com::PropertyPut<&ICalc::put_Label>(2, "Label", "property Label", {"newVal"}),
@@ -254,23 +256,36 @@ TEST_P(DispatchErrors, AreTheStandardCodes) {
     EXPECT_EQ(result_.vt, VT_EMPTY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, DispatchErrors,
-    ::testing::Values(
-        BadCall{"text_that_is_no_number", 1, DISPATCH_METHOD, [] { return std::vector{Text("abc"), I4(1), OutI4()}; },
-                DISP_E_TYPEMISMATCH, 2},
-        BadCall{"short_overflow", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(100000), OutI4()}; },
-                DISP_E_OVERFLOW, 1},
-        BadCall{"out_parameter_by_value", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(2), I4(3)}; },
-                DISP_E_TYPEMISMATCH, 0},
-        BadCall{"too_few", 1, DISPATCH_METHOD, [] { return std::vector{I4(1), I4(2)}; }, DISP_E_BADPARAMCOUNT, 0},
-        BadCall{"too_many_for_a_get", 2, DISPATCH_PROPERTYGET, [] { return std::vector{I4(1)}; },
-                DISP_E_BADPARAMCOUNT, 0},
-        BadCall{"unknown_dispid", 99, DISPATCH_METHOD, [] { return std::vector<VARIANT>{}; }, DISP_E_MEMBERNOTFOUND, 0},
-        BadCall{"method_called_as_get", 6, DISPATCH_PROPERTYGET, [] { return std::vector<VARIANT>{}; },
-                DISP_E_MEMBERNOTFOUND, 0},
-        BadCall{"failure_of_the_member", 6, DISPATCH_METHOD, [] { return std::vector<VARIANT>{}; }, E_FAIL, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, DispatchErrors,
+                         ::testing::Values(BadCall{"text_that_is_no_number", 1, DISPATCH_METHOD,
+                                                   [] {
+                                                       return std::vector{Text("abc"), I4(1), OutI4()};
+                                                   },
+                                                   DISP_E_TYPEMISMATCH, 2},
+                                           BadCall{"short_overflow", 1, DISPATCH_METHOD,
+                                                   [] {
+                                                       return std::vector{I4(1), I4(100000), OutI4()};
+                                                   },
+                                                   DISP_E_OVERFLOW, 1},
+                                           BadCall{"out_parameter_by_value", 1, DISPATCH_METHOD,
+                                                   [] {
+                                                       return std::vector{I4(1), I4(2), I4(3)};
+                                                   },
+                                                   DISP_E_TYPEMISMATCH, 0},
+                                           BadCall{"too_few", 1, DISPATCH_METHOD,
+                                                   [] {
+                                                       return std::vector{I4(1), I4(2)};
+                                                   },
+                                                   DISP_E_BADPARAMCOUNT, 0},
+                                           BadCall{"too_many_for_a_get", 2, DISPATCH_PROPERTYGET,
+                                                   [] { return std::vector{I4(1)}; }, DISP_E_BADPARAMCOUNT, 0},
+                                           BadCall{"unknown_dispid", 99, DISPATCH_METHOD,
+                                                   [] { return std::vector<VARIANT>{}; }, DISP_E_MEMBERNOTFOUND, 0},
+                                           BadCall{"method_called_as_get", 6, DISPATCH_PROPERTYGET,
+                                                   [] { return std::vector<VARIANT>{}; }, DISP_E_MEMBERNOTFOUND, 0},
+                                           BadCall{"failure_of_the_member", 6, DISPATCH_METHOD,
+                                                   [] { return std::vector<VARIANT>{}; }, E_FAIL, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, IndexedGetAcceptsMethodAndGetFlags) {
     Args args({Text("3")});
@@ -392,7 +407,12 @@ TEST(TypeLibrary, ParameterTypesComeFromTheSignature) {
 }
 
 com::TypeLibraryDescription CalcLibrary() {
-    return {LIBID_Calc, 2, 5, "CALCLib", "Calc \"2.5\" Type Library", {DescribeCalc()},
+    return {LIBID_Calc,
+            2,
+            5,
+            "CALCLib",
+            "Calc \"2.5\" Type Library",
+            {DescribeCalc()},
             {{CLSID_Calc, "Calc", "Calc Class", {IID_ICalc}}}};
 }
 
@@ -434,8 +454,8 @@ TEST(TypeLibrary, MalformedTextIsRefusedWithItsLine) {
     } cases[] = {
         {"", "line 0"},
         {"typelib 2\n", "line 1"},
-        {good.substr(0, good.size() - 4), "end"},                  // the end line cut off
-        {good.substr(0, good.size() - 1), "middle of a line"},    // no final line break
+        {good.substr(0, good.size() - 4), "end"},               // the end line cut off
+        {good.substr(0, good.size() - 1), "middle of a line"},  // no final line break
         {"typelib 1\nmember 1 method \"A\" \"h\"\nend\n", "line 2"},
         {"typelib 1\nlibrary {X} 1 0 \"n\" \"h\"\nend\n", "line 2"},
         {good + "end\n", "after the end"},

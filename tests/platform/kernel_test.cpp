@@ -239,8 +239,8 @@ TEST_F(Modules, ProgramFolderIsTheOverrideOrTheExecutablesFolder) {
 }
 
 TEST_F(Modules, DllNamesMapToSharedLibrariesIgnoringCase) {
-    for (const char* name : {"CoreTestComponent.dll", "coretestcomponent.DLL", CORE_TEST_MODULE_DIR "/CORETESTCOMPONENT.dll",
-                             "libCoreTestComponent.so"}) {
+    for (const char* name : {"CoreTestComponent.dll", "coretestcomponent.DLL",
+                             CORE_TEST_MODULE_DIR "/CORETESTCOMPONENT.dll", "libCoreTestComponent.so"}) {
         HMODULE module = LoadLibraryA(name);
         ASSERT_NE(module, nullptr) << name << ": " << LastLibraryError();
         EXPECT_NE(GetProcAddress(module, "DllGetClassObject"), nullptr);

@@ -92,12 +92,12 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
         std::string in;
         std::u16string out;
     } cases[] = {
-        {"a\xFFz", u"a\uFFFDz"},            // a byte that never starts a character
-        {"a\xC3", u"a\uFFFD"},              // cut off at the end
-        {"\xC3(", u"\uFFFD("},              // continuation missing
-        {"\xE0\x80\x80", u"\uFFFD"},        // overlong
-        {"\xED\xA0\x80", u"\uFFFD"},        // an encoded surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},    // beyond U+10FFFF
+        {"a\xFFz", u"a\uFFFDz"},          // a byte that never starts a character
+        {"a\xC3", u"a\uFFFD"},            // cut off at the end
+        {"\xC3(", u"\uFFFD("},            // continuation missing
+        {"\xE0\x80\x80", u"\uFFFD"},      // overlong
+        {"\xED\xA0\x80", u"\uFFFD"},      // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16FromUtf8(c.in), c.out) << c.in;
     EXPECT_EQ(Utf8FromUtf16(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");  // unpaired surrogate
@@ -118,8 +118,11 @@ TEST(Guid, TextFormsRoundTrip) {
 }
 
 TEST(Guid, MalformedTextIsRefused) {
-    const char16_t* bad[] = {u"", u"89E87BD3-9956-4B05-BBB7-D81F986DAEC9", u"{89E87BD3-9956-4B05-BBB7-D81F986DAEC}",
-                             u"{89E87BD3-9956-4B05-BBB7-D81F986DAEC9}x", u"{89E87BD3+9956-4B05-BBB7-D81F986DAEC9}",
+    const char16_t* bad[] = {u"",
+                             u"89E87BD3-9956-4B05-BBB7-D81F986DAEC9",
+                             u"{89E87BD3-9956-4B05-BBB7-D81F986DAEC}",
+                             u"{89E87BD3-9956-4B05-BBB7-D81F986DAEC9}x",
+                             u"{89E87BD3+9956-4B05-BBB7-D81F986DAEC9}",
                              u"{89E87BD3-9956-4B05-BBB7-D81F986DAECG}"};
     for (const char16_t* text : bad) {
         CLSID clsid = IID_IDispatch;

@@ -43,7 +43,8 @@ TEST_F(Registrar, RegisterWritesKeysValuesAndTheModulePath) {
     std::string error;
     ASSERT_EQ(Run(kScript, true, &error), S_OK) << error;
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Thing.Class.1", ""), "Thing Class");
-    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Thing.Class.1\\CLSID", ""), "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Thing.Class.1\\CLSID", ""),
+              "{11111111-2222-3333-4444-555555555555}");
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", ""), "/opt/rovovez/libThing.so");
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
     EXPECT_EQ(RegistryGetDword(HKEY_CLASSES_ROOT, kClassKey, "Use Count"), 16u);
@@ -59,7 +60,7 @@ TEST_F(Registrar, FreshKeysLoseWhatWasThereBefore) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, kClassKey + "\\LocalServer32"));
     EXPECT_FALSE(RegistryGetString(HKEY_CLASSES_ROOT, kClassKey, "Stale"));
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Thing.Class.1", "Other"), "kept");  // plain keys are added to
-    ASSERT_EQ(Run(kScript, true), S_OK);  // registering twice is harmless
+    ASSERT_EQ(Run(kScript, true), S_OK);                                                // registering twice is harmless
     EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, kClassKey, ""), "Thing Class");
 }
 
@@ -71,7 +72,8 @@ TEST_F(Registrar, UnregisterRemovesItsKeysAndKeepsTheRest) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Thing.Class.1"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, kClassKey));
     EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID"));  // never removed
-    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "CLSID\\{99999999-2222-3333-4444-555555555555}", ""), "Another class");
+    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "CLSID\\{99999999-2222-3333-4444-555555555555}", ""),
+              "Another class");
     EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, "Software\\Thing Maker", "Percent"));
     EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "Software\\Thing Maker", "Mine"), "stays");
     EXPECT_EQ(Run(kScript, false), S_OK);  // nothing left to remove is no failure
@@ -93,7 +95,8 @@ class MalformedScript : public Registrar, public ::testing::WithParamInterface<B
 
 TEST_P(MalformedScript, IsRefusedBeforeAnythingIsWritten) {
     std::string error;
-    EXPECT_EQ(Run(std::string("key HKCR\\First = \"written only if the script is sound\"\n") + GetParam().script, true, &error),
+    EXPECT_EQ(Run(std::string("key HKCR\\First = \"written only if the script is sound\"\n") + GetParam().script, true,
+                  &error),
               E_INVALIDARG);
     EXPECT_NE(error.find(GetParam().where), std::string::npos) << error;
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "First"));
@@ -134,8 +137,9 @@ TEST_F(Registrar, CategoriesAreRegisteredPerClass) {
     constexpr CATID other = GuidFromString("{6E3C3998-E40E-427B-830D-7B3EEEDC0172}");
     constexpr CLSID thing = GuidFromString("{11111111-2222-3333-4444-555555555555}");
     ASSERT_EQ(com::RegisterCategory(cameras, "Camera sources"), S_OK);
-    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, "Component Categories\\{6E3C3998-E40E-427B-830D-7B3EEEDC0171}", "409"),
-              "Camera sources");
+    EXPECT_EQ(
+        RegistryGetString(HKEY_CLASSES_ROOT, "Component Categories\\{6E3C3998-E40E-427B-830D-7B3EEEDC0171}", "409"),
+        "Camera sources");
     const CATID both[] = {cameras, other};
     ASSERT_EQ(com::RegisterImplementedCategories(thing, both), S_OK);
     EXPECT_TRUE(com::IsCategoryImplemented(thing, cameras));

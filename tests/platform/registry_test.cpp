@@ -46,7 +46,8 @@ protected:
 
 TEST_F(Registry, ValuesRoundTripThroughTheFile) {
     const std::string awkward = "quote \" backslash \\ tab \t newline \n end \xC3\xA9";
-    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "Show Tips at Startup", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "Show Tips at Startup", "1"),
+              ERROR_SUCCESS);
     ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "", awkward), ERROR_SUCCESS);
     ASSERT_EQ(RegistrySetDword(HKEY_CLASSES_ROOT, "CLSID\\{X}", "Flags", 0xDEADBEEF), ERROR_SUCCESS);
     const BYTE blob[] = {0, 1, 2, 255};
@@ -66,9 +67,10 @@ TEST_F(Registry, ValuesRoundTripThroughTheFile) {
                                 RegQueryValueExA(k, "blob", nullptr, &type, data, &size) == ERROR_SUCCESS &&
                                 type == REG_BINARY && size == 4 && data[3] == 255;
             RegCloseKey(k);
-            const bool ok = RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "show tips at startup") == "1" &&
-                            RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "") == expected &&
-                            RegistryGetDword(HKEY_CLASSES_ROOT, "clsid\\{x}", "FLAGS") == 0xDEADBEEFu && blobOk;
+            const bool ok =
+                RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "show tips at startup") == "1" &&
+                RegistryGetString(HKEY_CURRENT_USER, "Software\\Rovovez\\Options", "") == expected &&
+                RegistryGetDword(HKEY_CLASSES_ROOT, "clsid\\{x}", "FLAGS") == 0xDEADBEEFu && blobOk;
             return ok ? 0 : 1;
         },
         0);
@@ -94,7 +96,8 @@ TEST_F(Registry, QuerySizesFollowTheBufferProtocol) {
     EXPECT_STREQ(fits, "abcdef");
     EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     const DWORD three = 3;
-    EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 2), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&three), 2),
+              ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
 }
 
@@ -212,7 +215,8 @@ TEST_F(Registry, ConcurrentWritersInTwoProcessesLoseNothing) {
 TEST_F(Registry, ChangesOfAnotherProcessAreSeen) {
     ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "mine"), ERROR_SUCCESS);
     EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "mine");  // now cached here
-    const pid_t other = Spawn([](int) { return RegistrySetString(HKEY_CURRENT_USER, "K", "v", "theirs") == ERROR_SUCCESS ? 0 : 1; }, 0);
+    const pid_t other =
+        Spawn([](int) { return RegistrySetString(HKEY_CURRENT_USER, "K", "v", "theirs") == ERROR_SUCCESS ? 0 : 1; }, 0);
     ASSERT_EQ(ExitCodeOf(other), 0);
     EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "theirs");
 }

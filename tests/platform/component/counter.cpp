@@ -27,7 +27,9 @@ private:
 };
 
 const com::ClassEntry kClasses[] = {
-    {CLSID_CoreTestCounter, &CoreTestCounter::CreateInstance, kCounterRegistryScript,
+    {CLSID_CoreTestCounter,
+     &CoreTestCounter::CreateInstance,
+     kCounterRegistryScript,
      {{CATID_CoreTestCounters, "Core test counters"}}},
 };
 
