@@ -144,46 +144,43 @@ bool IsNumericType(VARTYPE vt) {
     }
 }
 
-Number NumberOf(const VARIANT& v) {
+Number Signed(long long value) {
     Number n;
-    switch (v.vt) {
-        case VT_I1: n.s = v.cVal; break;
-        case VT_I2: n.s = v.iVal; break;
-        case VT_BOOL: n.s = v.boolVal ? -1 : 0; break;
-        case VT_I4: n.s = v.lVal; break;
-        case VT_INT: n.s = v.intVal; break;
-        case VT_I8: n.s = v.llVal; break;
-        case VT_UI1:
-            n.kind = Number::Kind::Unsigned;
-            n.u = v.bVal;
-            break;
-        case VT_UI2:
-            n.kind = Number::Kind::Unsigned;
-            n.u = v.uiVal;
-            break;
-        case VT_UI4:
-            n.kind = Number::Kind::Unsigned;
-            n.u = v.ulVal;
-            break;
-        case VT_UINT:
-            n.kind = Number::Kind::Unsigned;
-            n.u = v.uintVal;
-            break;
-        case VT_UI8:
-            n.kind = Number::Kind::Unsigned;
-            n.u = v.ullVal;
-            break;
-        case VT_R4:
-            n.kind = Number::Kind::Real;
-            n.r = v.fltVal;
-            break;
-        case VT_R8:
-            n.kind = Number::Kind::Real;
-            n.r = v.dblVal;
-            break;
-        default: break;
-    }
+    n.s = value;
     return n;
+}
+
+Number Unsigned(unsigned long long value) {
+    Number n;
+    n.kind = Number::Kind::Unsigned;
+    n.u = value;
+    return n;
+}
+
+Number Real(double value) {
+    Number n;
+    n.kind = Number::Kind::Real;
+    n.r = value;
+    return n;
+}
+
+Number NumberOf(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_I1: return Signed(v.cVal);
+        case VT_I2: return Signed(v.iVal);
+        case VT_BOOL: return Signed(v.boolVal ? -1 : 0);
+        case VT_I4: return Signed(v.lVal);
+        case VT_INT: return Signed(v.intVal);
+        case VT_I8: return Signed(v.llVal);
+        case VT_UI1: return Unsigned(v.bVal);
+        case VT_UI2: return Unsigned(v.uiVal);
+        case VT_UI4: return Unsigned(v.ulVal);
+        case VT_UINT: return Unsigned(v.uintVal);
+        case VT_UI8: return Unsigned(v.ullVal);
+        case VT_R4: return Real(v.fltVal);
+        case VT_R8: return Real(v.dblVal);
+        default: return Number{};
+    }
 }
 
 // Integers in [low, high]; a fraction is rounded half to even first.
