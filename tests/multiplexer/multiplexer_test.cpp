@@ -410,6 +410,52 @@ TEST_F(MultiplexerTest, WithoutARegisteredImageSourceTheSlotShowsNoFeedConfigure
   FreeLibrary(orvisca);
 }
 
+// Rows that hold dark (text) pixels, grouped into bands, and the columns the text spans.
+struct TextLayout {
+  std::vector<std::pair<int, int>> bands;  // [first, last] rows
+  int left = 192, right = -1;
+};
+TextLayout LayoutOf(const std::string& picture) {
+  TextLayout layout;
+  int bandStart = -1;
+  for (int y = 0; y <= 144; ++y) {
+    bool dark = false;
+    for (int x = 0; y < 144 && x < 192; ++x) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&picture[static_cast<std::size_t>((y * 192 + x) * 3)]);
+      const bool black = p[0] < 128 && p[1] < 128 && p[2] < 128;
+      if (black) {
+        dark = true;
+        layout.left = std::min(layout.left, x);
+        layout.right = std::max(layout.right, x);
+      }
+    }
+    if (dark && bandStart < 0) bandStart = y;
+    if (!dark && bandStart >= 0) {
+      layout.bands.emplace_back(bandStart, y - 1);
+      bandStart = -1;
+    }
+  }
+  return layout;
+}
+
+TEST(MultiplexerPlaceholders, BlackWordsCentredOnWhiteInOneOrTwoLines) {
+  SetUpComponents();
+  ASSERT_NE(LoadLibraryA("Tessellor.dll"), nullptr);
+  struct Case {
+    int id;
+    std::size_t lines;
+  };
+  for (const Case c : {Case{103, 2}, Case{204, 1}}) {
+    const std::string picture = Placeholder(c.id);
+    ASSERT_EQ(picture.size(), 82944u) << c.id;
+    EXPECT_EQ(picture.substr(0, 3), std::string(3, '\xFF')) << "white around the words";
+    const TextLayout layout = LayoutOf(picture);
+    ASSERT_EQ(layout.bands.size(), c.lines) << c.id;
+    EXPECT_NEAR(layout.left + layout.right, 191, 4) << "centred across, picture " << c.id;
+    EXPECT_NEAR(layout.bands.front().first + layout.bands.back().second, 143, 6) << "centred down, picture " << c.id;
+  }
+}
+
 TEST(MultiplexerObject, StubSanityIsZeroWithThePrimitivesInTheProgramFolder) {
   SHORT stage = -1;
   EXPECT_EQ(SharedMultiplexer().get_StubSanity(&stage), S_OK);
