@@ -11,7 +11,7 @@
 namespace {
 
 // Larger pictures only cost time and memory; their code paths are the same.
-constexpr std::int64_t kPixelLimit = 1 << 20;
+constexpr std::int64_t kPixelLimit = 1 << 18;
 
 }  // namespace
 
