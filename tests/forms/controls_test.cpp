@@ -101,6 +101,27 @@ TEST_F(ControlsTest, TextBoxCaretSelectionAndMargins) {
   EXPECT_EQ(ErrorOf([&] { text.SetAlignment(3); }), kInvalidPropertyValue);
 }
 
+TEST_F(ControlsTest, ValidateWithCancelKeepsTheFocus) {
+  TextBox text(form, QStringLiteral("TextC"));
+  TextBox other(form, QStringLiteral("Other"));
+  Boolean refuse = True;
+  int validations = 0;
+  text.Validate = [&](Boolean& cancel) {
+    ++validations;
+    cancel = refuse;
+  };
+  test::ShowActive(form);
+  text.SetFocus();
+  other.SetFocus();
+  QTRY_VERIFY_WITH_TIMEOUT(text.HasFocus(), 1000);
+  EXPECT_EQ(validations, 1);
+  refuse = False;
+  other.SetFocus();
+  QTest::qWait(20);
+  EXPECT_TRUE(other.HasFocus());
+  EXPECT_EQ(validations, 2);
+}
+
 TEST_F(ControlsTest, KeyPressCanCancelOrReplaceTheTypedCharacter) {
   TextBox text(form, QStringLiteral("Text1"));
   test::ShowActive(form);
