@@ -98,13 +98,17 @@ class FeedSlot {
  private:
   // One fetch, when the source is usable and the slot is not paused past its first status.
   void Grab();
-  // Decodes m_varImage into the buffer; false when no picture came of it.
+  // Decodes m_varImage into the buffer and frees the picture; false when no picture came of it.
   bool DecodePicture();
   bool DecodeBytes(const std::uint8_t* bytes, std::int32_t count);
-  // Makes the buffer width x height x bytesPerPixel (rows + extraRows); false when out of memory.
+  // Gives the buffer this picture size and pixel size, with `rows` rows of memory; it is kept when
+  // it already has them. False when out of memory (the buffer is then gone).
   bool ShapeBuffer(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, std::int32_t rows);
+  // "Feed Error" (failed) or "No Feed Configured" while no usable status has come, else white.
   void ShowPlaceholder(bool failed);
+  // m_bmi for the buffer: top-down, 24 or 32 bits.
   void DescribeBuffer();
+  // Stretches the buffer over the pane, or letterboxes it when the picture's shape is kept.
   void PaintBuffer(HDC dc, const RECT& pane);
 
   const SlotClock& m_clock;
