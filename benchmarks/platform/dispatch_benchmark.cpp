@@ -2,7 +2,11 @@
 // through the registry against a plain factory call (compare the benchmarks of one run).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <string>
@@ -119,7 +123,11 @@ void BM_CoCreateInstance(benchmark::State& state) {
     HMODULE module = LoadLibraryA(path.c_str());
     auto registerServer =
         module ? reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
-    if (!registerServer || FAILED(registerServer())) {
+    const bool registered = registerServer && SUCCEEDED(registerServer());
+    // As long after registration as a viewer normally runs: the file is no longer recent, so the
+    // registry serves it from its cache (a file written in the last two seconds is read again).
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    if (!registered || ::utimensat(AT_FDCWD, (folder + "/registry.txt").c_str(), anHourAgo, 0) != 0) {
         state.SkipWithError("the test component cannot be registered");
     } else {
         for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace registry {
@@ -25,13 +26,23 @@ struct Stamp {
 };
 
 // What this process last read or wrote; used again while the file's stamp is unchanged.
+// File times are coarser than the time between two writes, and a replaced file's inode number
+// can come back, so a stamp taken while its time was recent proves nothing: such a cache is
+// `racy` and the file is read again (the way version-control tools treat recent index entries).
 struct Cache {
     std::mutex lock;
     std::string path;
     Stamp stamp;
     bool valid = false;
+    bool racy = true;
     Tree tree;
 };
+
+bool IsRecent(const timespec& modified) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - modified.tv_sec < 2;
+}
 
 Cache& TheCache() {
     static Cache* cache = new Cache;  // never destroyed: other threads may still use it at exit
@@ -116,7 +127,7 @@ LONG Refresh(Cache& cache, const std::string& path) {
         cache.valid = true;
         return ERROR_SUCCESS;
     }
-    if (cache.valid && cache.stamp == StampOf(st)) return ERROR_SUCCESS;
+    if (cache.valid && !cache.racy && cache.stamp == StampOf(st)) return ERROR_SUCCESS;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         LastProblem() = Errno("cannot open", path);
@@ -139,6 +150,7 @@ LONG Refresh(Cache& cache, const std::string& path) {
     }
     cache.tree = std::move(tree);
     cache.stamp = StampOf(opened);
+    cache.racy = IsRecent(opened.st_mtim);
     cache.valid = true;
     return ERROR_SUCCESS;
 }
@@ -175,6 +187,7 @@ LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
     }
     cache.tree = tree;
     cache.stamp = StampOf(st);
+    cache.racy = true;  // written just now
     cache.valid = true;
     return ERROR_SUCCESS;
 }

@@ -469,4 +469,12 @@ TEST(TypeLibrary, MalformedTextIsRefusedWithItsLine) {
     }
 }
 
+TEST(TypeLibrary, EveryCutOfTheTextIsRefused) {
+    const std::string text = com::SerializeTypeLibrary(CalcLibrary());
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        com::TypeLibraryDescription out;
+        EXPECT_EQ(com::ParseTypeLibrary(std::string_view(text.data(), length), out), TYPE_E_INVDATAREAD) << length;
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // The registry file: keys and values, the file shared between processes, damage, location.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,24 @@ TEST_F(Registry, ATransactionReachesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(ExitCodeOf(reader), 0);
 }
 
+TEST_F(Registry, AChangeThatKeepsSizeInodeAndTimeIsStillSeen) {
+    // Two writes within one tick of the file clock, the second reusing the inode number: the
+    // file's stamp is the same as the one this process cached.
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "first"), ERROR_SUCCESS);
+    ASSERT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "first");
+    struct stat before {};
+    ASSERT_EQ(::stat(registry_.file().c_str(), &before), 0);
+    std::string text = ReadFile(registry_.file());
+    text.replace(text.find("first"), 5, "other");
+    {
+        std::fstream inPlace(registry_.file(), std::ios::in | std::ios::out | std::ios::binary);
+        inPlace.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, registry_.file().c_str(), times, 0), 0);
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "other");
+}
+
 struct Damage {
     const char* name;
     std::string content;
@@ -278,6 +297,42 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"value_before_key", "Rovovez registry 1\n\"v\"=sz:\"x\"\n"},
                       Damage{"binary_garbage", std::string("Rovovez registry 1\n\0\xFF\x01\n", 24)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Registry, EveryCutOrCorruptionOfAFileIsReadSafely) {
+    RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez", "Text", "a \"quoted\" \\ value");
+    RegistrySetDword(HKEY_CURRENT_USER, "Software\\Rovovez", "Number", 7);
+    const BYTE blob[] = {1, 2, 3};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "CLSID\\{X}", &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "Blob", 0, REG_BINARY, blob, sizeof blob);
+    RegCloseKey(key);
+    const std::string sound = ReadFile(registry_.file());
+    // A cut file is sound only where it ends at a line end; anything else is reported, never
+    // half read (the address sanitizer run also checks that no byte past the end is read).
+    for (std::size_t length = 1; length < sound.size(); ++length) {
+        WriteFile(registry_.file(), sound.substr(0, length));
+        const LONG status = RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key);
+        if (status == ERROR_SUCCESS) {
+            RegCloseKey(key);
+        }
+        EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_REGISTRY_CORRUPT)
+            << length;
+        if (sound[length - 1] != '\n') {
+            EXPECT_EQ(status, ERROR_REGISTRY_CORRUPT) << length;
+        }
+    }
+    for (std::size_t at = 0; at < sound.size(); ++at) {
+        std::string damaged = sound;
+        damaged[at] = '\x01';
+        WriteFile(registry_.file(), damaged);
+        const LONG status = RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Rovovez", &key);
+        if (status == ERROR_SUCCESS) {
+            RegCloseKey(key);
+        }
+        EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_REGISTRY_CORRUPT)
+            << at;
+    }
+}
 
 TEST(RegistryLocation, FollowsTheOverrideThenTheConfigFolder) {
     platform_test::TempFolder folder;
