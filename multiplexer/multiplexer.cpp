@@ -105,7 +105,7 @@ HRESULT Multiplexer::ChangeFeedSource(VARIANT* FeedSource, SHORT SlotID) {
   slot->m_lGrabDone = 0;
   slot->m_bActive = FALSE;  // grabbing stops after the worker's current turn
   if (WaitForSingleObject(slot->m_hURLMutex, kUrlMutexWaitMs) == WAIT_OBJECT_0) {
-    // A null FeedSource is kept as an empty value: the change then leaves the slot without a feed.
+    // A null FeedSource counts as an empty value, handed to the image source like any other.
     if (FeedSource != nullptr) {
       VariantCopy(&slot->m_varPendingSource, FeedSource);
     } else {
@@ -168,14 +168,13 @@ bool Multiplexer::ApplySourceChange(FeedSlot& slot) {
   VariantClear(&slot.m_varPendingSource);
   ReleaseMutex(slot.m_hURLMutex);
 
-  const bool hasFeed = pending.vt != VT_EMPTY;
   LONG status = StatusFailed;
   if (source != nullptr) {
-    source->RegisterFeed(hasFeed ? &pending : nullptr);
+    source->RegisterFeed(&pending);
     source->get_StatusCode(&status);
   }
   VariantClear(&pending);
-  if (hasFeed && status < StatusFailed) slot.m_bSourceOk = TRUE;
+  if (status < StatusFailed) slot.m_bSourceOk = TRUE;
   slot.m_bAwaitingStatus = TRUE;
   slot.m_lGrabDone = 0;
   slot.m_bChangePending = FALSE;

@@ -172,6 +172,15 @@ TEST_F(MultiplexerTest, ChangeIsAppliedByTidyAndTheSecondOfTwoChangesWins) {
   EXPECT_EQ(camera_.RequestCount("/a"), before) << "the old source is no longer fetched";
 }
 
+TEST_F(MultiplexerTest, ChangeToANullSourceActsAsAnEmptyUrl) {
+  camera_.SetPicture(QuadrantPicture(32, 32));
+  const HWND pane = Pane(32, 32);
+  const SHORT slot = CreateFor("/image.jpg", pane);
+  ASSERT_TRUE(WaitFor([&] { return Near(ReadPane(pane).At(8, 8), Opaque(kQuadrants[0])); }));
+  ASSERT_EQ(mux_.ChangeFeedSource(nullptr, slot), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return GrabDone(mux_, slot) == 1 && ShowsEverywhere(pane, kWhite); }));
+}
+
 TEST_F(MultiplexerTest, GrabDoneCountsTheFirstFetchWhateverItDelivered) {
   const HWND pane = Pane(16, 16);
   const SHORT failing = CreateFor("/status/404", pane, 1000000);
