@@ -116,6 +116,9 @@ std::int32_t JpegDecoder::Close() {
   for (auto& component : components) {
     component.reset();
   }
+  // No component is left, so nothing may be decoded until a new header has been read.
+  componentCount = 0;
+  geometryReady = false;
   coefficients.reset();
   ReleaseComment();
   if (huffmanState != nullptr) {

@@ -18,8 +18,6 @@ class JpegHuffmanTable {
   std::int32_t Init(std::uint32_t id, std::uint32_t tableClass, const std::uint8_t (&counts)[16],
                     const std::uint8_t (&values)[256]);
 
-  std::uint32_t Id() const { return id; }
-  std::uint32_t TableClass() const { return tableClass; }
   const IppiDecodeHuffmanSpec* DecodeTable() const { return decodeTable; }
 
  private:
@@ -43,8 +41,6 @@ class JpegQuantTable {
   // table. JpegOk, or JpegPrimitiveFailed when the primitive refuses.
   std::int32_t Init(std::uint32_t tableByte, const std::uint8_t (&values)[64]);
 
-  std::uint32_t Id() const { return id; }
-  const Ipp8u* RawTable() const { return rawTable; }
   const Ipp16u* InverseTable() const { return inverseTable; }
 
  private:

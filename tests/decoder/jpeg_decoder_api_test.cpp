@@ -82,6 +82,23 @@ TEST(DecoderCalls, ReadDataAfterAFailedOneIsRefused) {
   EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
 }
 
+TEST(DecoderCalls, NothingDecodesAfterClose) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const ExactCopy bytes(Picture());
+  JpegDecoder decoder(Primitives());
+  decoder.SetSource(bytes.data.get(), bytes.size);
+  std::int32_t width, height, channels;
+  JpegColour colour;
+  JpegSampling sampling;
+  ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
+  std::vector<std::uint8_t> pixels(72 * 17);
+  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
+  decoder.Close();
+  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+  // The scan that ReadHeader stopped at names components that are gone.
+  EXPECT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegComponentNotInFrame);
+}
+
 // Reset releases what an unclosed picture left (LeakSanitizer reports it otherwise), and the
 // next picture decodes as on a fresh decoder.
 TEST(DecoderCalls, ResetWithoutCloseStartsAfresh) {
