@@ -47,9 +47,10 @@ struct ContextState {
 // nothing instead of someone else's surface. Handles are never dereferenced.
 class HandleTables {
  public:
+  // Never destroyed: painting threads may still use it while the process ends.
   static HandleTables& Instance() {
-    static HandleTables tables;
-    return tables;
+    static HandleTables* const tables = new HandleTables();
+    return *tables;
   }
 
   HWND AddSurface(std::shared_ptr<PaintSurface> surface) {
