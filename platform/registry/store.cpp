@@ -179,11 +179,21 @@ LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
     }
     const bool written = WriteAll(fd, Serialize(tree)) && ::fsync(fd) == 0;
     struct stat st {};
-    const bool closed = ::fstat(fd, &st) == 0 && ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool examined = ::fstat(fd, &st) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !examined || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         LastProblem() = Errno("cannot write", path);
         ::unlink(temporary.c_str());
         return ERROR_REGISTRY_IO_FAILED;
+    }
+    // The rename itself is made durable too, so that a crash right after cannot bring the old
+    // file back; a folder that cannot be synced costs only that guarantee.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
     }
     cache.tree = tree;
     cache.stamp = StampOf(st);
