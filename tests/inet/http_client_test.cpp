@@ -210,6 +210,15 @@ TEST_F(HttpClientTest, MalformedAnswersFailWithoutHarm)
     }
 }
 
+// Feed names from a camera's list end up in request targets: line breaks must not smuggle headers in.
+TEST_F(HttpClientTest, TargetsWithLineBreaksAreRefused)
+{
+    auto connection = Connect(camera_.Port());
+    for (const char* object : {"/image.jpg?feed=a\r\nX-Injected: 1", "/image.jpg?feed=a\nX-Injected: 1"})
+        EXPECT_TRUE(FailingStage(*connection, object).has_value()) << object;
+    EXPECT_EQ(camera_.RequestCount(), 0);
+}
+
 TEST_F(HttpClientTest, AnEndlessBodyCanBeAbandonedAndTheConnectionReused)
 {
     auto connection = Connect(camera_.Port());
