@@ -55,53 +55,61 @@ const Destination kDestinations[] = {
 INSTANTIATE_TEST_SUITE_P(Destinations, DestinationThatDoesNotFit, testing::ValuesIn(kDestinations),
                          [](const testing::TestParamInfo<Destination>& info) { return std::string(info.param.name); });
 
-TEST(DecoderCalls, ReadDataWithoutAHeaderIsRefused) {
+// A decoder on a picture's bytes, with a fitting BGR destination at hand.
+class DecoderCalls : public testing::Test {
+ protected:
+  explicit DecoderCalls(const std::vector<std::uint8_t>& jpeg = Picture()) : bytes(jpeg), decoder(Primitives()) {
+    decoder.SetSource(bytes.data.get(), bytes.size);
+  }
+  std::int32_t ReadHeader() { return decoder.ReadHeader(width, height, channels, colour, sampling); }
+  void SetDestination() { decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr); }
+
+  ExactCopy bytes;
+  JpegDecoder decoder;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(72 * 17);
+  std::int32_t width = 0, height = 0, channels = 0;
+  JpegColour colour = ColourUnknown;
+  JpegSampling sampling = Sampling444;
+};
+
+TEST_F(DecoderCalls, ReadDataWithoutAHeaderIsRefused) {
   ASSERT_EQ(Primitives().Stage(), 0);
-  const ExactCopy bytes(Picture());
-  JpegDecoder decoder(Primitives());
-  std::vector<std::uint8_t> pixels(72 * 17);
-  decoder.SetSource(bytes.data.get(), bytes.size);
-  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
+  SetDestination();
   EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
 }
 
-TEST(DecoderCalls, ReadDataAfterAFailedOneIsRefused) {
+TEST_F(DecoderCalls, NothingDecodesAfterClose) {
   ASSERT_EQ(Primitives().Stage(), 0);
+  ASSERT_EQ(ReadHeader(), JpegOk);
+  SetDestination();
+  decoder.Close();
+  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+  // The scan that ReadHeader stopped at names components that are gone.
+  EXPECT_EQ(ReadHeader(), JpegComponentNotInFrame);
+}
+
+std::vector<std::uint8_t> WithoutEoi() {
   std::vector<std::uint8_t> cut = Picture();
   cut.resize(cut.size() - 2);
-  const ExactCopy bytes(cut);
-  JpegDecoder decoder(Primitives());
-  decoder.SetSource(bytes.data.get(), bytes.size);
-  std::int32_t width, height, channels;
-  JpegColour colour;
-  JpegSampling sampling;
-  ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
-  std::vector<std::uint8_t> pixels(72 * 17);
-  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
+  return cut;
+}
+
+class DecoderCallsOnCutData : public DecoderCalls {
+ protected:
+  DecoderCallsOnCutData() : DecoderCalls(WithoutEoi()) {}
+};
+
+TEST_F(DecoderCallsOnCutData, ReadDataAfterAFailedOneIsRefused) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  ASSERT_EQ(ReadHeader(), JpegOk);
+  SetDestination();
   EXPECT_EQ(decoder.ReadData(), JpegDataEnded);
   EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
 }
 
-TEST(DecoderCalls, NothingDecodesAfterClose) {
-  ASSERT_EQ(Primitives().Stage(), 0);
-  const ExactCopy bytes(Picture());
-  JpegDecoder decoder(Primitives());
-  decoder.SetSource(bytes.data.get(), bytes.size);
-  std::int32_t width, height, channels;
-  JpegColour colour;
-  JpegSampling sampling;
-  ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
-  std::vector<std::uint8_t> pixels(72 * 17);
-  decoder.SetDestination(pixels.data(), 24, 72, 16, 3, ColourBgr);
-  decoder.Close();
-  EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
-  // The scan that ReadHeader stopped at names components that are gone.
-  EXPECT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegComponentNotInFrame);
-}
-
 // Reset releases what an unclosed picture left (LeakSanitizer reports it otherwise), and the
 // next picture decodes as on a fresh decoder.
-TEST(DecoderCalls, ResetWithoutCloseStartsAfresh) {
+TEST(DecoderReset, WithoutCloseStartsAfresh) {
   ASSERT_EQ(Primitives().Stage(), 0);
   const ExactCopy bytes(Picture());
   JpegDecoder decoder(Primitives());
