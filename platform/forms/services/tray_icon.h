@@ -44,7 +44,8 @@ inline constexpr std::uint32_t kNotifyIfTip = 4;
 using NotifyIconBackend = std::function<bool(std::uint32_t action, NotifyIconData& data)>;
 
 // Adds (an icon already there fails), modifies or deletes (an icon not there fails) the icon that
-// the record's window and id name. True when the notification area did what was asked.
+// the record's window and id name. True when it was done. An icon is kept while the desktop has no
+// notification area (QSystemTrayIcon::isSystemTrayAvailable()) and shows once one appears.
 bool ShellNotifyIcon(std::uint32_t action, NotifyIconData& data);
 NotifyIconBackend SetNotifyIconBackend(NotifyIconBackend backend);  // empty: the Qt backend
 using ScopedNotifyIconBackend = ScopedHook<NotifyIconBackend, &SetNotifyIconBackend>;
