@@ -325,6 +325,18 @@ TEST_F(NumberBoxTest, EveryPassRaisesExactlyOneChange) {
   EXPECT_EQ(increased, 0) << "Increased and Decreased are never raised";
 }
 
+TEST_F(NumberBoxTest, AHostChangeHandlerThatFailsLeavesTheBoxWorking) {
+  bool fail = true;
+  box_->Change = [&] {
+    if (fail) forms::RaiseInvalidPropertyValue();
+  };
+  test_env::ExpectRuntimeError(380, [&] { box_->SetValue(3); });
+  fail = false;
+  box_->SetValue(4);
+  EXPECT_EQ(box_->Value(), 4);
+  EXPECT_EQ(Text(), "4");
+}
+
 TEST_F(NumberBoxTest, WritersMarkTheirPropertiesChanged) {
   struct Mark {
     std::function<void()> write;

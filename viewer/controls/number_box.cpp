@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -90,7 +91,9 @@ void NumberBox::TextChanged() {
   // Our own write below notifies again; that nested pass is swallowed.
   if (inChange_) return;
   inChange_ = true;
-  Long caret = text_.SelStart();
+  // Cleared however the pass ends, so that a host's Change handler that throws leaves the box alive.
+  const std::unique_ptr<bool, void (*)(bool*)> guard(&inChange_, [](bool* flag) { *flag = false; });
+  const Long caret = text_.SelStart();
   Long value = ReadNumber(text_.Text());
   if (value > max_) value = max_;
   if (value < min_) value = min_;
@@ -101,7 +104,6 @@ void NumberBox::TextChanged() {
   text_.SetSelStart(std::min(caret, digits));
   PropertyChanged(QStringLiteral("Value"));
   Change();
-  inChange_ = false;
 }
 
 QString NumberBox::DisplayText() const {
