@@ -189,10 +189,7 @@ bool Form::Unload(Integer unloadMode) {
   return true;
 }
 
-void Form::HandleClose(bool& accept) {
-  accept = Unload(kUnloadControlMenu);
-  if (accept && modalLoop_) modalLoop_->quit();
-}
+void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
 
 // ---- appearance ----
 
