@@ -124,6 +124,19 @@ TEST_F(MultiplexerTest, FreedIdsAreReusedFromTheLastEmptyEntryAndTheTableShrinks
   EXPECT_EQ(Create(nullptr, pane), 4);
 }
 
+TEST_F(MultiplexerTest, OnlyIdsBelow256AreReused) {
+  const HWND pane = Pane(4, 4);
+  for (int i = 0; i < 259; ++i) ASSERT_EQ(Create(nullptr, pane), i);
+  mux_.DeleteFeed(257);
+  ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, 257) == -7; }));
+  EXPECT_EQ(Create(nullptr, pane), 259) << "the free id 257 is not handed out again";
+
+  // The last free entry decides: with 10 and 257 free, a new slot is appended.
+  mux_.DeleteFeed(10);
+  ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, 10) == -7; }));
+  EXPECT_EQ(Create(nullptr, pane), 260);
+}
+
 TEST_F(MultiplexerTest, IdsThatNameNoSlotAreIgnored) {
   const HWND pane = Pane(8, 8);
   const SHORT live = Create(nullptr, pane);
