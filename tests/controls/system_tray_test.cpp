@@ -216,9 +216,13 @@ TEST_F(SystemTrayTest, MouseMessagesFromThePictureBoxBecomeEvents) {
   tray.Detach();
   events.clear();
   Integer button = 0, shift = 0;
-  forms::Single x = 514, y = 0;
+  forms::Single x = 515, y = 0;
   box->MouseMove(button, shift, x, y);
   EXPECT_TRUE(events.empty()) << "a detached box reaches the object no more";
+
+  tray.Attach(*box);
+  box->MouseMove(button, shift, x, y);
+  EXPECT_EQ(events, (std::vector<std::string>{"DblClick"})) << "attached again, each message counts once";
 }
 
 TEST_F(SystemTrayTest, ReleasingTheObjectRemovesTheIcon) {

@@ -84,7 +84,7 @@ void RouteTrayCallbacks() {
 
 }  // namespace
 
-SystemTray::SystemTray() : self_(std::make_shared<SystemTray*>(this)) {
+SystemTray::SystemTray() {
   forms::Randomize();
   record_.size = sizeof(forms::NotifyIconData);
   record_.id = static_cast<std::uint32_t>(std::floor(forms::Rnd() * 5000.0f));
@@ -103,12 +103,12 @@ SystemTray::~SystemTray() {
 void SystemTray::Attach(forms::PictureBox& control) {
   if (eventSink_) forms::RaiseInvalidProcedureCall();
   eventSink_ = &control;
-  const std::weak_ptr<SystemTray*> self = self_;
-  const QPointer<forms::PictureBox> box = &control;
+  attachment_ = std::make_shared<SystemTray*>(this);
+  const std::weak_ptr<SystemTray*> attachment = attachment_;
   control.MouseMove.Connect(
-      [self, box](forms::Integer& button, forms::Integer& shift, forms::Single& x, forms::Single&) {
-        const std::shared_ptr<SystemTray*> tray = self.lock();
-        if (tray && box && (*tray)->eventSink_ == box) (*tray)->SinkMouseMove(button, shift, x);
+      [attachment](forms::Integer& button, forms::Integer& shift, forms::Single& x, forms::Single&) {
+        if (const std::shared_ptr<SystemTray*> tray = attachment.lock())
+          (*tray)->SinkMouseMove(button, shift, x);
       });
   control.SetScaleMode(forms::kPixelScale);
   record_.window = control.hWnd();
@@ -121,6 +121,7 @@ void SystemTray::Detach() {
   const auto found = MessageWindows().find(record_.window);
   if (found != MessageWindows().end() && found->second == eventSink_) MessageWindows().erase(found);
   eventSink_ = nullptr;
+  attachment_.reset();
   record_.window = 0;
 }
 

@@ -66,9 +66,10 @@ class SystemTray {
   forms::Boolean visible_ = forms::False;
   forms::StdPicture icon_;
   QPointer<forms::PictureBox> eventSink_;
-  // Listeners on a picture box hold this, not the object, so a box that outlives its tray object
-  // (or was detached) reaches no one.
-  std::shared_ptr<SystemTray*> self_;
+  // The listener put on the attached box holds this, not the object: Detach (and the object's end)
+  // drops it, so that a box attached again, or one that outlives the object, reaches it once or not
+  // at all.
+  std::shared_ptr<SystemTray*> attachment_;
 };
 
 }  // namespace viewer
