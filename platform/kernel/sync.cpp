@@ -218,11 +218,13 @@ DWORD GetLastError() { return kernel::t_lastError; }
 void SetLastError(DWORD error) { kernel::t_lastError = error; }
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
-    HANDLE handle = kernel::CreateNamed<MutexObject>(name, [] { return std::make_shared<MutexObject>(); });
-    // Ownership is only taken by the creator of a new mutex, never by one that opened it.
-    if (handle && initialOwner && kernel::t_lastError != ERROR_ALREADY_EXISTS)
-        std::static_pointer_cast<MutexObject>(kernel::FindHandle(handle))->Own();
-    return handle;
+    // Only the creator of a new mutex takes it, never one that opens it, and before the name is
+    // published, so that no other thread can take it first.
+    return kernel::CreateNamed<MutexObject>(name, [&] {
+        auto mutex = std::make_shared<MutexObject>();
+        if (initialOwner) mutex->Own();
+        return mutex;
+    });
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
