@@ -262,6 +262,15 @@ TEST(SystemTrayQtTest, AClickOnTheShownIconRaisesMouseUpThenClick) {
   emit icon->activated(QSystemTrayIcon::Trigger);
   emit icon->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_EQ(events, (std::vector<std::string>{"Down 1", "Up 1", "Click", "DblClick"}));
+
+  // A second object on the same box, gone again, leaves the first one's messages flowing.
+  {
+    SystemTray second;
+    second.Attach(box);
+  }
+  events.clear();
+  emit icon->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_EQ(events, (std::vector<std::string>{"DblClick"}));
   tray.Hide();
   EXPECT_EQ(forms::ShownTrayIcon(tray.Record().window, tray.Record().id), nullptr);
 }

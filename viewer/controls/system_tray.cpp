@@ -56,16 +56,22 @@ std::array<char, 64> RecordTip(const QString& heldTip) {
 
 // The message windows of the attached picture boxes, by window handle: the tray service's callbacks
 // arrive here and are reported by the box as a mouse move whose X, in pixels, is the mouse message.
-std::map<HWND, QPointer<forms::PictureBox>>& MessageWindows() {
-  static std::map<HWND, QPointer<forms::PictureBox>> windows;
+// Each box with the number of tray objects attached to it.
+struct MessageWindow {
+  QPointer<forms::PictureBox> box;
+  int attached = 0;
+};
+
+std::map<HWND, MessageWindow>& MessageWindows() {
+  static std::map<HWND, MessageWindow> windows;
   return windows;
 }
 
 void DeliverToMessageWindow(std::uint32_t window, std::uint32_t callbackMessage, std::int32_t mouseMessage) {
   if (callbackMessage != kMouseMoveMessage) return;
   const auto found = MessageWindows().find(window);
-  if (found == MessageWindows().end() || !found->second) return;
-  forms::PictureBox& box = *found->second;
+  if (found == MessageWindows().end() || !found->second.box) return;
+  forms::PictureBox& box = *found->second.box;
   forms::Integer button = 0;
   forms::Integer shift = 0;
   const float pixels = static_cast<float>(mouseMessage);
@@ -112,14 +118,16 @@ void SystemTray::Attach(forms::PictureBox& control) {
       });
   control.SetScaleMode(forms::kPixelScale);
   record_.window = control.hWnd();
-  MessageWindows()[control.hWnd()] = &control;
+  MessageWindow& window = MessageWindows()[control.hWnd()];
+  window.box = &control;
+  ++window.attached;
   RouteTrayCallbacks();
 }
 
 void SystemTray::Detach() {
   if (!eventSink_) return;
   const auto found = MessageWindows().find(record_.window);
-  if (found != MessageWindows().end() && found->second == eventSink_) MessageWindows().erase(found);
+  if (found != MessageWindows().end() && --found->second.attached == 0) MessageWindows().erase(found);
   eventSink_ = nullptr;
   attachment_.reset();
   record_.window = 0;
