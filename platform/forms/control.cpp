@@ -58,8 +58,10 @@ Control::Control(Container& parent, QWidget* widget, const QString& name)
   widget->setParent(parent.ClientArea());
   widget->setObjectName(name);
   widget->installEventFilter(this);
-  // MouseMove follows the mouse over a control whether or not a button is held.
+  // MouseMove follows the mouse over a control whether or not a button is held; the mouse events
+  // of a control are its own and never reach the container beneath it.
   widget->setMouseTracking(true);
+  widget->setAttribute(Qt::WA_NoMousePropagation);
   widget->show();
   parent.AddToTabScope(this);
 }

@@ -41,13 +41,13 @@ class PictureBox::Frame : public QFrame {
   PictureBox* owner_ = nullptr;
 };
 
-// The client area: paints the surface; transparent to the mouse so the frame (the control's widget)
-// sees the mouse events of the whole box, while child controls placed on it still get their own.
+// The client area: paints the surface. It leaves mouse events alone, so they travel on to the frame
+// (the control's widget) and become the box's own; controls placed on it keep theirs.
 class PictureBox::Client : public QWidget {
  public:
   explicit Client(PictureBox* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
   }
   void Detach() { owner_ = nullptr; }
 

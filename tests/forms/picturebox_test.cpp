@@ -1,6 +1,7 @@
 // Picture boxes: their hWnd is a paint surface of their client size, painted from any thread and
 // shown on the GUI thread, with repaints coalesced.
 #include "platform/forms/colors.h"
+#include "platform/forms/label.h"
 #include "platform/forms/picturebox.h"
 #include "platform/forms/twips.h"
 #include "platform/gdi/gdi.h"
@@ -10,6 +11,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QWindow>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,25 @@ TEST_F(PictureBoxTest, PrintedTextIsRightAlignedByItsWidthAndClearedByCls) {
   splash.Cls();
   EXPECT_TRUE(inkBounds().isEmpty());
   EXPECT_FLOAT_EQ(splash.CurrentY(), 0);
+}
+
+TEST_F(PictureBoxTest, ControlsInsideTheBoxTakeTheirOwnClicks) {
+  PictureBox page(form, QStringLiteral("Tab"));
+  page.Move(0, 0, 200 * TwipsPerPixelX(), 100 * TwipsPerPixelY());
+  Label label(page, QStringLiteral("Label3"));
+  label.Move(10 * TwipsPerPixelX(), 10 * TwipsPerPixelY(), 50 * TwipsPerPixelX(), 20 * TwipsPerPixelY());
+  std::string trace;
+  label.Click = [&] { trace += "label;"; };
+  page.MouseDown = [&](Integer&, Integer&, Single&, Single&) { trace += "box;"; };
+  page.Click = [&] { trace += "boxclick;"; };
+  test::ShowActive(form);
+  // Clicks go to the window, which finds the widget under the mouse as for a real click.
+  QWindow* window = form.Window()->windowHandle();
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, label.Widget()->mapTo(form.Window(), QPoint(5, 5)));
+  EXPECT_EQ(trace, "label;");
+  // Beside the label the click lands in the box's client area and is the box's.
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, page.ClientArea()->mapTo(form.Window(), QPoint(150, 50)));
+  EXPECT_EQ(trace, "label;box;boxclick;");
 }
 
 TEST_F(PictureBoxTest, DestroyingTheBoxReleasesItsSurface) {
