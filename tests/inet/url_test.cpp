@@ -98,3 +98,27 @@ TEST(MaskUrlPasswordTest, HidesOnlyThePassword)
 }
 
 } // namespace
+
+namespace {
+
+// URLs come from operators and from camera servers' feed lists: any text must split without harm.
+TEST(UrlRobustnessTest, ArbitraryTextSplitsSafely)
+{
+    const std::string alphabet = "hHtTp:/@[]%?#.:0123456789aAfF ";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string url = round % 2 ? "http://" : "";
+        const std::size_t length = next() % 24;
+        for (std::size_t i = 0; i < length; ++i) url += alphabet[next() % alphabet.size()];
+        const inet::UrlParts parts = inet::SplitUrl(url);
+        if (!parts.server.empty()) {
+            EXPECT_TRUE(parts.object.starts_with('/')) << url;
+            EXPECT_EQ(parts.server.find_first_of("/?#@"), std::string::npos) << url;
+        }
+        const std::string masked = inet::MaskUrlPassword(url);
+        EXPECT_EQ(masked.find("***") == std::string::npos, masked == url) << url;
+    }
+}
+
+} // namespace
