@@ -380,8 +380,13 @@ std::int32_t JpegDecoder::ParseDQT() {
     }
     std::uint8_t values[64];
     for (std::uint8_t& value : values) {
-      // Of a 16-bit value only the low byte is kept: the primitives take 8-bit tables.
-      value = precision == 0 ? ReadByte() : static_cast<std::uint8_t>(ReadWord());
+      const std::uint16_t wide = precision == 0 ? ReadByte() : ReadWord();
+      // The primitives take 8-bit tables: a larger value cannot be represented, and keeping only
+      // its low byte would decode a wrong picture and report it as a good one.
+      if (wide > 255) {
+        return JpegNotSupported;
+      }
+      value = static_cast<std::uint8_t>(wide);
     }
     quantTables[tableId].reset();
     quantTables[tableId] = std::make_unique<JpegQuantTable>(stub);

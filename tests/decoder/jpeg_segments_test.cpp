@@ -50,6 +50,20 @@ void RepeatLastScan(JpegStream& stream, int copies) {
   }
 }
 
+// Rewrites every quantisation table with 16-bit values.
+void WidenQuantTables(JpegStream& stream) {
+  for (Segment& segment : stream.segments) {
+    if (segment.code != DQT) {
+      continue;
+    }
+    std::vector<std::uint8_t> wide = {static_cast<std::uint8_t>(0x10 | segment.body[0])};
+    for (std::size_t i = 1; i < segment.body.size(); ++i) {
+      wide.insert(wide.end(), {0, segment.body[i]});
+    }
+    segment.body = wide;
+  }
+}
+
 Segment AdobeSegment(std::uint8_t transform) {
   return MakeSegment(APP14, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});
 }
@@ -105,6 +119,12 @@ const Refusal kRefusals[] = {
     {"HugeSequentialFrame", ColourPicture,
      [](JpegStream& s) { std::fill_n(s.First(SOF0).body.begin() + 1, 4, std::uint8_t{0xFF}); }, JpegNotSupported},
     {"QuantTableId4", ColourPicture, [](JpegStream& s) { s.First(DQT).body[0] = 4; }, JpegBadQuantTableId},
+    {"QuantValueAbove255", ColourPicture,
+     [](JpegStream& s) {
+       WidenQuantTables(s);
+       s.First(DQT).body[1] = 1;  // the first value becomes 256 + its low byte
+     },
+     JpegNotSupported},
     {"QuantTableOneByteShort", ColourPicture, [](JpegStream& s) { s.First(DQT).body.pop_back(); },
      JpegBadSegmentLength},
     {"HuffmanCountsAbove256", ColourPicture,
@@ -213,19 +233,7 @@ std::vector<std::uint8_t> MergedBodies(JpegStream& s, std::uint8_t code) {
 const Variant kVariants[] = {
     {"JunkFillAndStuffingBetweenSegments", ColourPicture,
      [](JpegStream& s) { s.InsertBefore(SOF0, RawBytes({0x12, 0x34, 0xFF, 0x00, 0x56, 0xFF, 0xFF})); }},
-    {"SixteenBitQuantTables", ColourPicture,
-     [](JpegStream& s) {
-       for (Segment& segment : s.segments) {
-         if (segment.code != DQT) {
-           continue;
-         }
-         std::vector<std::uint8_t> wide = {static_cast<std::uint8_t>(0x10 | segment.body[0])};
-         for (std::size_t i = 1; i < segment.body.size(); ++i) {
-           wide.insert(wide.end(), {0, segment.body[i]});
-         }
-         segment.body = wide;
-       }
-     }},
+    {"SixteenBitQuantTables", ColourPicture, WidenQuantTables},
     {"AllQuantTablesInOneSegment", ColourPicture,
      [](JpegStream& s) {
        Segment merged = MakeSegment(DQT, MergedBodies(s, DQT));
