@@ -131,8 +131,9 @@ TEST_F(Coclass, DllCanUnloadNowFollowsObjectsAndLocks) {
     factory->Release();
     EXPECT_EQ(canUnload(), S_OK);
     CoFreeUnusedLibraries();
-    // Unloaded or not, creating again works: the module is loaded anew when needed.
+    EXPECT_EQ(GetModuleHandleA("CoreTestComponent.dll"), nullptr);  // unloaded
     ASSERT_EQ(Create(CLSID_CoreTestCounter, IID_ICoreTestCounter, reinterpret_cast<void**>(&counter)), S_OK);
+    EXPECT_NE(GetModuleHandleA("CoreTestComponent.dll"), nullptr);  // and loaded anew when needed
     counter->Release();
 }
 

@@ -287,6 +287,12 @@ TEST_F(Modules, ResourcesOfAModuleByTypeAndId) {
     const void* bytes = LockResource(LoadResource(module, picture));
     EXPECT_EQ(std::string(static_cast<const char*>(bytes), expected.size()), expected);
 
+    HRSRC named = FindResourceA(module, "Picture", RT_RCDATA);  // names ignore case
+    ASSERT_NE(named, nullptr);
+    EXPECT_NE(named, picture);
+    EXPECT_EQ(SizeofResource(module, named), expected.size());
+    EXPECT_EQ(FindResourceA(module, "Picture", "#10"), named);  // "#10" is the type id of RT_RCDATA
+
     HRSRC script = FindResourceA(module, "#101", "registry");  // type names ignore case
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(SizeofResource(module, script), ReadFile(CORE_TEST_SOURCE_DIR "/component/counter.rgs").size());
