@@ -362,7 +362,7 @@ bool Form::BringToFront() {
   else window_->show();
   window_->raise();
   window_->activateWindow();
-  return QApplication::activeWindow() == window_;
+  return window_->isVisible();
 }
 
 void Form::Center() {

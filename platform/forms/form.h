@@ -114,8 +114,9 @@ class Form : public Container {
   QRect WindowRect() const;
   // Moves and sizes the outer rectangle (pixels).
   void SetWindowRect(const QRect& outer);
-  // Raises the window above the others, shows it (restoring it when minimised) and asks for the
-  // input focus; false when the window system did not make it the active window.
+  // Raises the window above the others, shows it (restoring it when minimised) and asks the window
+  // system to make it the active window, which it does asynchronously; false when the window could
+  // not be shown.
   bool BringToFront();
 
   Boolean Visible() const;

@@ -210,6 +210,43 @@ TEST_F(FormTest, KeysReachTheFormWhenNoControlHasTheFocus) {
   EXPECT_NE(form.trace.find("keyup19;keyup80;"), std::string::npos) << form.trace;
 }
 
+TEST_F(FormTest, ActivateAndPaintFollowTheWindow) {
+  class Painted : public TracingForm {
+   public:
+    Painted() : TracingForm(QStringLiteral("Main")) {}
+    int paints = 0;
+
+   protected:
+    void OnPaint() override { ++paints; }
+  } form;
+  TracingForm other(QStringLiteral("Help"));
+  test::ShowActive(form);
+  QTRY_VERIFY_WITH_TIMEOUT(form.paints > 0, 2000);
+  EXPECT_NE(form.trace.find("activate;"), std::string::npos) << form.trace;
+  test::ShowActive(other);
+  form.trace.clear();
+  // Coming back to the front activates it again.
+  EXPECT_TRUE(form.BringToFront());
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == form.Window(), 2000);
+  EXPECT_NE(form.trace.find("activate;"), std::string::npos) << form.trace;
+}
+
+TEST_F(FormTest, BringToFrontRestoresAMinimisedWindow) {
+  Form form(QStringLiteral("Main"));
+  form.Show();
+  form.SetWindowState(kWindowMinimized);
+  form.BringToFront();
+  EXPECT_EQ(form.WindowState(), kWindowNormal);
+  EXPECT_TRUE(form.Window()->isVisible());
+}
+
+TEST_F(FormTest, DoEventsRunsWhatIsWaiting) {
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  DoEvents();
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(FormTest, HandlesFindTheirForms) {
   Form a(QStringLiteral("A"));
   Form b(QStringLiteral("B"));
