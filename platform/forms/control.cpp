@@ -221,7 +221,7 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
       if (code == 0) return true;
     }
     OnWidgetKeyUp(code, shift);
-    return alive && code == 0;
+    return !alive || code == 0;  // a control its handler destroyed takes nothing further
   }
   for (Container* c : chain) {
     c->PreviewKeyDown(code, shift);
@@ -247,7 +247,7 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   QKeyEvent changed(QEvent::KeyPress, replacement.isDigit() ? Qt::Key_0 + replacement.digitValue() : Qt::Key_unknown,
                     key->modifiers() & ~Qt::KeypadModifier, QString(replacement));
   resendingKey_ = true;
-  QApplication::sendEvent(widget_, &changed);
+  QApplication::sendEvent(target, &changed);
   resendingKey_ = false;
   return true;
 }

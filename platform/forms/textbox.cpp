@@ -13,12 +13,15 @@ namespace {
 
 QLineEdit* Edit(QWidget* w) { return static_cast<QLineEdit*>(w); }
 
+// MaxLength 0 means no limit of the box's own; Qt's line edit always has one.
+constexpr int kUnlimitedLength = 65535;
+
 }  // namespace
 
 TextBox::TextBox(Container& parent, const QString& name)
     : Control(parent, new QLineEdit, name), foreColor_(kSystemWindowText), backColor_(kSystemWindowBackground) {
   QLineEdit* edit = Edit(Widget());
-  edit->setMaxLength(32767 * 2);
+  edit->setMaxLength(kUnlimitedLength);
   edit->setFocusPolicy(Qt::StrongFocus);
   // Change follows every change of the text, the user's and the code's alike.
   QObject::connect(edit, &QLineEdit::textChanged, this, [this] { Change(); });
@@ -61,7 +64,7 @@ void TextBox::SetSelText(const QString& text) { Edit(Widget())->insert(text); }
 void TextBox::SetMaxLength(Long length) {
   if (length < 0) RaiseInvalidPropertyValue();
   maxLength_ = length;
-  Edit(Widget())->setMaxLength(length == 0 ? 32767 * 2 : length);
+  Edit(Widget())->setMaxLength(length == 0 ? kUnlimitedLength : length);
 }
 
 Boolean TextBox::Locked() const { return ToBoolean(Edit(Widget())->isReadOnly()); }
