@@ -2,6 +2,7 @@
 // not fit: refused with a result, never written outside the buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/decoder/decoder_environment.h"
@@ -105,6 +106,33 @@ TEST_F(DecoderCallsOnCutData, ReadDataAfterAFailedOneIsRefused) {
   SetDestination();
   EXPECT_EQ(decoder.ReadData(), JpegDataEnded);
   EXPECT_EQ(decoder.ReadData(), JpegNotSupported);
+}
+
+// The slot's buffer has rows padded to four bytes and one row more than the picture: only the
+// picture's own bytes of each row are written.
+TEST(DestinationRows, OnlyThePictureIsWritten) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  for (const fixtures::Coding coding : {fixtures::Coding::Baseline, fixtures::Coding::Progressive}) {
+    const ExactCopy bytes(fixtures::Encode({"", 101, 75, Colour::YCbCr, 2, 2, coding}));
+    JpegDecoder decoder(Primitives());
+    decoder.SetSource(bytes.data.get(), bytes.size);
+    std::int32_t width, height, channels;
+    JpegColour colour;
+    JpegSampling sampling;
+    ASSERT_EQ(decoder.ReadHeader(width, height, channels, colour, sampling), JpegOk);
+    constexpr int kStride = 304;  // 101 x 3 bytes, padded
+    constexpr std::uint8_t kUntouched = 0xA5;
+    std::vector<std::uint8_t> pixels(kStride * 76, kUntouched);
+    decoder.SetDestination(pixels.data(), 101, kStride, 75, 3, ColourBgr);
+    ASSERT_EQ(decoder.ReadData(), JpegOk);
+    for (int row = 0; row < 75; ++row) {
+      EXPECT_EQ(pixels[row * kStride + 303], kUntouched) << "row " << row;
+    }
+    EXPECT_TRUE(std::all_of(pixels.end() - kStride, pixels.end(), [](std::uint8_t b) { return b == kUntouched; }));
+    // The picture itself was written, down to its last row.
+    EXPECT_FALSE(std::all_of(pixels.end() - 2 * kStride, pixels.end() - kStride - 1,
+                             [](std::uint8_t b) { return b == kUntouched; }));
+  }
 }
 
 // Reset releases what an unclosed picture left (LeakSanitizer reports it otherwise), and the
