@@ -15,6 +15,8 @@
 #include "platform/forms/twips.h"
 #include "tests/forms/fixture.h"
 
+#include "tests/forms/expect_error.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -28,19 +30,9 @@
 namespace forms {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorOf;
 
-class ControlsTest : public test::FormTest {
- protected:
-  Form form{QStringLiteral("Host")};
-};
+using ControlsTest = test::HostFormTest;
 
 TEST_F(ControlsTest, PlacesControlsInTwipsAndReadsBackThePixelGrid) {
   Label label(form, QStringLiteral("Label1"));

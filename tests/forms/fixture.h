@@ -33,4 +33,10 @@ class FormTest : public ::testing::Test {
   static void SetUpTestSuite() { EnsureApplication(); }
 };
 
+// A form for the controls under test to lie in.
+class HostFormTest : public FormTest {
+ protected:
+  Form form{QStringLiteral("Host")};
+};
+
 }  // namespace forms::test

@@ -3,6 +3,8 @@
 #include "platform/forms/list_box.h"
 #include "tests/forms/fixture.h"
 
+#include "tests/forms/expect_error.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,19 +14,9 @@
 namespace forms {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorOf;
 
-class ListsTest : public test::FormTest {
- protected:
-  Form form{QStringLiteral("Host")};
-};
+using ListsTest = test::HostFormTest;
 
 TEST_F(ListsTest, ListIndexRaisesClickClearAndRemoveDoNot) {
   ListBox list(form, QStringLiteral("FeedBox"));

@@ -19,10 +19,7 @@
 namespace forms {
 namespace {
 
-class PictureBoxTest : public test::FormTest {
- protected:
-  Form form{QStringLiteral("Main")};
-};
+using PictureBoxTest = test::HostFormTest;
 
 // Paints the whole surface one colour (0xRRGGBB) through a device context, as the feed workers do.
 void PaintSolid(HWND window, std::uint32_t rgb) {

@@ -51,10 +51,7 @@ class Spinner : public UserControl {
   }
 };
 
-class UserControlTest : public test::FormTest {
- protected:
-  Form form{QStringLiteral("Host")};
-};
+using UserControlTest = test::HostFormTest;
 
 TEST_F(UserControlTest, NewInstanceInitialisesStoredOneReads) {
   Spinner fresh(form, QStringLiteral("NumberBox1"));

@@ -3,6 +3,8 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/vb.h"
 
+#include "tests/forms/expect_error.h"
+
 #include <gtest/gtest.h>
 
 #include <QSize>
@@ -12,14 +14,7 @@
 namespace forms {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorOf;
 
 struct RoundCase {
   double in;
