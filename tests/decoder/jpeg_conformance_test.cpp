@@ -8,6 +8,7 @@
 
 #include "tests/decoder/decoder_environment.h"
 #include "tests/decoder/jpeg_fixtures.h"
+#include "tests/decoder/jpeg_stream.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ TEST_P(Conformance, MatchesLibjpegTurbo) {
   ASSERT_EQ(Primitives().Stage(), 0);
   const Fixture& fixture = GetParam();
   const std::vector<std::uint8_t> jpeg = fixtures::Encode(fixture);
+  // The picture is of the frame type it is named after.
+  const std::uint8_t frameCodes[] = {0xC0, 0xC1, 0xC2, 0xC2};
+  ASSERT_NE(fixtures::JpegStream(jpeg).IndexOf(frameCodes[static_cast<int>(fixture.coding)]), std::size_t(-1));
   const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
   const JpegPicture picture = DecodePicture(jpeg);
 
