@@ -55,7 +55,10 @@ bool ElementCount(const SAFEARRAY* array, std::size_t& count) {
 
 std::size_t HeaderSize(UINT dims) { return offsetof(SAFEARRAY, rgsabound) + dims * sizeof(SAFEARRAYBOUND); }
 
+// Only strings, interfaces and VARIANTs own something; arrays of plain values (picture bytes) need no
+// walk over their elements, which would cost as much as the copy that filled them.
 void FreeElements(SAFEARRAY* array) {
+    if (!(array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT))) return;
     std::size_t count = 0;
     ElementCount(array, count);
     for (std::size_t i = 0; i < count; ++i) {
