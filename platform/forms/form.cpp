@@ -5,6 +5,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/menu.h"
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/twips.h"
 
 #include <QApplication>
@@ -107,6 +108,9 @@ class Form::TopLevel : public QWidget {
 
 Form::Form(const QString& name)
     : name_(name), window_(new TopLevel(this)), handle_(NextHandle()), backColor_(kSystemButtonFace) {
+  // The forms name the fonts they were designed with; from the first form on they map to installed
+  // ones.
+  InstallFontSubstitutes();
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);

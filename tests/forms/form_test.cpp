@@ -247,6 +247,12 @@ TEST_F(FormTest, DoEventsRunsWhatIsWaiting) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(FormTest, DesignFontsMapToInstalledOnesOnceAFormExists) {
+  Form form(QStringLiteral("Main"));
+  EXPECT_FALSE(QFont::substitutes(QStringLiteral("MS Sans Serif")).isEmpty());
+  EXPECT_FALSE(QFont::substitutes(QStringLiteral("Microsoft Sans Serif")).isEmpty());
+}
+
 TEST_F(FormTest, HandlesFindTheirForms) {
   Form a(QStringLiteral("A"));
   Form b(QStringLiteral("B"));
