@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -61,6 +62,16 @@ std::vector<Served> MakePictures() {
 }
 
 IMultiplexer& Multiplexer() { return mux_test::SharedMultiplexer(); }
+
+void RemoveComponentRegistry() {
+  const char* registry = std::getenv("ROVOVEZ_REGISTRY_FILE");
+  if (registry == nullptr) return;
+  const std::filesystem::path folder = std::filesystem::path(registry).parent_path();
+  // Only the scratch folder the component set-up made for itself.
+  if (folder.filename().string().rfind("multiplexer-test-", 0) != 0) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
 
 PaneForm::PaneForm(IMultiplexer& multiplexer, const rovovez::test::CameraServer& camera,
                    const std::vector<Served>& pictures)

@@ -64,5 +64,7 @@ double PaneMatch(const PaneForm& form, int index, const QImage& shown, const Ser
 
 // Registers the components into a registry of the process's own and creates the multiplexer.
 IMultiplexer& Multiplexer();
+// Removes the scratch folder that holds that registry (once the feeds are shut down).
+void RemoveComponentRegistry();
 
 }  // namespace pane_test

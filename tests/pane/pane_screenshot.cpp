@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   }
   // The multiplexer is not released: its last release ends the process with exit code 0, whatever
   // happened here. The form's destruction has already shut its feeds down.
+  pane_test::RemoveComponentRegistry();
   std::fflush(stderr);
   _exit(shown && saved ? 0 : 1);
 }

@@ -15,6 +15,7 @@ namespace {
 class PaneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { forms::test::EnsureApplication(); }
+  static void TearDownTestSuite() { RemoveComponentRegistry(); }
 
   // Waits until every pane shows its picture (or a generous time-out).
   bool WaitForPictures(PaneForm& form, double share) {
