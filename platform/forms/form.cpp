@@ -41,8 +41,11 @@ Long NextHandle() {
 
 const Form* activeForm = nullptr;  // the form whose Activate ran last
 
+// Without a control box a window has no minimise or maximise box either: they belong to it.
 Long StyleFor(Integer border, bool controlBox, bool minButton, bool maxButton) {
   const Long system = controlBox ? WS_SYSMENU : 0;
+  minButton = minButton && controlBox;
+  maxButton = maxButton && controlBox;
   switch (border) {
     case kBorderNone: return 0;
     case kBorderFixedSingle:

@@ -152,19 +152,24 @@ TEST_F(FormTest, ResizeFollowsEachChangeOfSizeOnce) {
 TEST_F(FormTest, BorderStyleGivesTheWindowStyleBits) {
   struct Case {
     Integer border;
+    bool controlBox;
     bool minButton;
     bool maxButton;
     Long style;
     bool frameless;
   };
   const Case cases[] = {
-      {kBorderNone, true, true, 0, true},
-      {kBorderFixedSingle, true, false, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, false},
-      {kBorderSizable, true, true, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, false},
-      {kBorderFixedDialog, true, true, WS_CAPTION | WS_SYSMENU, false},
+      {kBorderNone, true, true, true, 0, true},
+      {kBorderFixedSingle, true, true, false, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, false},
+      {kBorderSizable, true, true, true, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, false},
+      {kBorderFixedDialog, true, true, true, WS_CAPTION | WS_SYSMENU, false},
+      // A locked prompt: sizable, but nothing in its title bar closes or shrinks it.
+      {kBorderSizable, false, true, true, WS_CAPTION | WS_THICKFRAME, false},
+      {kBorderFixedDialog, false, true, true, WS_CAPTION, false},
   };
   for (const auto& c : cases) {
     Form form(QStringLiteral("Styled"));
+    form.SetControlBox(ToBoolean(c.controlBox));
     form.SetMinButton(ToBoolean(c.minButton));
     form.SetMaxButton(ToBoolean(c.maxButton));
     form.SetBorderStyle(c.border);
@@ -172,6 +177,8 @@ TEST_F(FormTest, BorderStyleGivesTheWindowStyleBits) {
     EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << "border " << c.border;
     const bool fixed = form.Window()->minimumSize() == form.Window()->maximumSize();
     EXPECT_EQ(fixed, !(c.style & WS_THICKFRAME)) << "border " << c.border;
+    EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::WindowCloseButtonHint), c.controlBox && !c.frameless)
+        << "border " << c.border;
   }
 }
 
