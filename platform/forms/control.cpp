@@ -211,6 +211,11 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   // Only the control that has the focus handles a key; a container's widget also sees the keys its
   // children leave unhandled as Qt propagates them upwards.
   if (resendingKey_ || target != QApplication::focusWidget()) return false;
+  // Tab and Shift+Tab move the focus and are no key of the control's.
+  if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    return false;
+  }
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());

@@ -297,12 +297,22 @@ TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
   c.SetTabIndex(0);
   a.SetTabIndex(1);
   b.SetTabIndex(2);
+  // A box that refuses every character still lets Tab move on, and sees no key for it.
+  int keys = 0;
+  a.KeyDown = [&](Integer&, Integer&) { ++keys; };
+  a.KeyPress = [&](Integer& ascii) {
+    ++keys;
+    ascii = 0;
+  };
   test::ShowActive(form);
   c.SetFocus();
   QTest::keyClick(c.Widget(), Qt::Key_Tab);
   EXPECT_TRUE(a.HasFocus());
   QTest::keyClick(a.Widget(), Qt::Key_Tab);
   EXPECT_TRUE(b.HasFocus());
+  QTest::keyClick(b.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(a.HasFocus());
+  EXPECT_EQ(keys, 0);
 }
 
 TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
