@@ -1,6 +1,8 @@
 #include "platform/forms/control.h"
 
+#include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/twips.h"
 
@@ -211,11 +213,13 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   // Only the control that has the focus handles a key; a container's widget also sees the keys its
   // children leave unhandled as Qt propagates them upwards.
   if (resendingKey_ || target != QApplication::focusWidget()) return false;
-  // Tab and Shift+Tab move the focus and are no key of the control's.
+  // Tab and Shift+Tab move the focus and are no key of the control's; nor are Enter and Escape
+  // while they click the form's default or cancel button.
   if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     return false;
   }
+  if (const Form* form = FormOf(parent_); form && form->DialogButtonFor(*key)) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());

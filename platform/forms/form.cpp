@@ -423,18 +423,25 @@ bool Form::HandleKey(QEvent* event) {
     }
   }
   if (event->type() != QEvent::KeyPress) return false;
-  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  const bool escape = key->key() == Qt::Key_Escape;
-  if (!enter && !escape) return false;
-  CommandButton* target = nullptr;
-  for (CommandButton* button : buttons_) {
-    if (!button->Widget()->isVisible() || !button->Widget()->isEnabled()) continue;
-    if (enter && button->Widget() == focus) { target = button; break; }
-    if ((enter && button->Default()) || (escape && button->Cancel())) target = target ? target : button;
-  }
+  CommandButton* target = DialogButtonFor(*key);
   if (!target) return false;
   target->Click();
   return true;
+}
+
+// Enter clicks the button that has the focus, else the default button; Escape the cancel button.
+CommandButton* Form::DialogButtonFor(const QKeyEvent& key) const {
+  const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  const bool escape = key.key() == Qt::Key_Escape;
+  if (!enter && !escape) return nullptr;
+  const QWidget* focus = QApplication::focusWidget();
+  CommandButton* target = nullptr;
+  for (CommandButton* button : buttons_) {
+    if (!button->Widget()->isVisible() || !button->Widget()->isEnabled()) continue;
+    if (enter && button->Widget() == focus) return button;
+    if (!target && ((enter && button->Default()) || (escape && button->Cancel()))) target = button;
+  }
+  return target;
 }
 
 void Form::RegisterButton(CommandButton* button) { buttons_.push_back(button); }

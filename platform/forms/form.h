@@ -17,10 +17,12 @@
 #include <vector>
 
 class QEventLoop;
+class QKeyEvent;
 class QWidget;
 
 namespace forms {
 
+class CommandButton;
 class Menu;
 
 enum FormBorderStyle : Integer { kBorderNone = 0, kBorderFixedSingle = 1, kBorderSizable = 2, kBorderFixedDialog = 3 };
@@ -124,6 +126,11 @@ class Form : public Container {
   Boolean Enabled() const;
   void SetEnabled(Boolean enabled);
 
+  // The command button Enter or Escape would click (the focused button, the default or the cancel
+  // button); nullptr for other keys or when there is none. Such keys are the form's, not the
+  // focused control's.
+  CommandButton* DialogButtonFor(const QKeyEvent& key) const;
+
   // Pops `menu`'s items up at the mouse position; the chosen item's Click runs before this returns.
   void PopupMenu(Menu& menu);
 
@@ -161,8 +168,8 @@ class Form : public Container {
   QSize FrameExtra() const;
   void HandleClose(bool& accept);
   bool HandleKey(QEvent* event);
-  void RegisterButton(class CommandButton* button);
-  void UnregisterButton(class CommandButton* button);
+  void RegisterButton(CommandButton* button);
+  void UnregisterButton(CommandButton* button);
 
   QString name_;
   TopLevel* window_;
@@ -183,7 +190,7 @@ class Form : public Container {
   StdPicture icon_;
   QSize reportedSize_;
   Integer reportedState_ = -1;
-  std::vector<class CommandButton*> buttons_;
+  std::vector<CommandButton*> buttons_;
   QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
 };
 

@@ -280,10 +280,19 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   ok.Click = [&] { trace += "ok;"; };
   cancel.Click = [&] { trace += "cancel;"; };
   other.Click = [&] { trace += "other;"; };
+  // A box that refuses every character (a number box) does not keep Enter and Escape from the
+  // buttons, and sees neither key.
+  int keys = 0;
+  text.KeyDown = [&](Integer&, Integer&) { ++keys; };
+  text.KeyPress = [&](Integer& ascii) {
+    ++keys;
+    ascii = 0;
+  };
   test::ShowActive(form);
   text.SetFocus();
   QTest::keyClick(text.Widget(), Qt::Key_Return);
   QTest::keyClick(text.Widget(), Qt::Key_Escape);
+  EXPECT_EQ(keys, 0);
   other.SetFocus();
   QTest::keyClick(other.Widget(), Qt::Key_Return);
   other.SetValue(True);
