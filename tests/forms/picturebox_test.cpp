@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWindow>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +207,27 @@ TEST_F(PictureBoxTest, ControlsInsideTheBoxTakeTheirOwnClicks) {
   // Beside the label the click lands in the box's client area and is the box's.
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, page.ClientArea()->mapTo(form.Window(), QPoint(150, 50)));
   EXPECT_EQ(trace, "label;box;boxclick;");
+}
+
+TEST_F(PictureBoxTest, ABoxDestroyedWhileAWorkerPaintsIntoItGoesQuietly) {
+  form.Show();
+  for (int round = 0; round < 5; ++round) {
+    auto pane = std::make_unique<PictureBox>(form, QStringLiteral("QV_BR"));
+    pane->Move(0, 0, 64 * TwipsPerPixelX(), 48 * TwipsPerPixelY());
+    const HWND window = pane->hWnd();
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+      // Paints until the surface is gone, as a feed worker whose pane closes.
+      while (!stop) PaintSolid(window, 0x808080);
+    });
+    QTest::qWait(5);  // repaints queued from the worker are under way
+    pane.reset();
+    QTest::qWait(5);  // and those still queued find no box
+    stop = true;
+    worker.join();
+    RECT rc{};
+    EXPECT_FALSE(GetClientRect(window, &rc));
+  }
 }
 
 TEST_F(PictureBoxTest, DestroyingTheBoxReleasesItsSurface) {
