@@ -16,17 +16,11 @@ extern char** environ;
 namespace orvisca_test {
 namespace {
 
-// Sets up the process's own folders and registers the component before any test runs.
+// Registers the component, into the registry the test main gave the process, before any test runs.
 class OrviscaEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        const std::string folder = ScratchFolder();
-        for (const char* sub : {"config", "runtime"}) std::filesystem::create_directories(folder + "/" + sub);
-        std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
-        setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
         // A failed set-up must fail the run, not merely skip every test.
         if (RunRegsvr(false) != 0) {
             std::fprintf(stderr, "regsvr could not register %s/libOrvisca.so\n", BinFolder().c_str());
@@ -81,8 +75,9 @@ std::string ScratchFolder()
 
 std::string BinFolder()
 {
+    // The test main points it at the build's bin/ unless the run names another folder.
     const char* folder = std::getenv("ROVOVEZ_BIN_DIR");
-    return folder ? folder : ORVISCA_TEST_BIN_DIR;
+    return folder ? folder : std::string();
 }
 
 int RunRegsvr(bool unregister)

@@ -1,6 +1,6 @@
-// What the image-source tests share: a registry, config and runtime folder of this test process
-// alone, libOrvisca.so registered into it by the regsvr tool, and small owners for the COM values
-// the tests handle.
+// What the image-source tests share: libOrvisca.so registered by the regsvr tool into the registry
+// the test main gave this process, a scratch folder for the files the tests write, and small owners
+// for the COM values the tests handle.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +85,7 @@ std::string PictureBytes(const VARIANT& picture);
 // Sockets of this process connected to 127.0.0.1:port (what a leaked connection would keep open).
 int OpenSocketsTo(std::uint16_t port);
 
-// A folder of its own for the test process: registry file, XDG config and runtime folders.
+// A folder of the test process's own for the files the tests write; removed after the last test.
 std::string ScratchFolder();
 
 } // namespace orvisca_test

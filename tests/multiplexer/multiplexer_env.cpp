@@ -31,7 +31,10 @@ void Register(const char* module) {
 
 void SetUpComponents() {
   static const bool done = [] {
-    // The components and primitives are found in the program's folder (unless the caller says otherwise).
+    // The test main already gives a test binary these folders, but the pane screenshot tool and the
+    // multiplexer benchmark share this set-up with a main of their own: without it they would register
+    // into the user's registry. The components and primitives are found in the program's folder
+    // (unless the caller says otherwise).
     setenv("ROVOVEZ_BIN_DIR", ROVOVEZ_TEST_PROGRAM_FOLDER, 0);
     char folderTemplate[] = "/tmp/multiplexer-test-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);

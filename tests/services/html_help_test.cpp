@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <string>
 
 #include "platform/forms/services/chm_file.h"
 #include "platform/forms/services/msgbox.h"
