@@ -15,7 +15,7 @@
 namespace {
 
 using platform_test::FreshRegistry;
-using platform_test::ScopedEnv;
+using rovovez::test::ScopedEnv;
 
 const std::string kModulePath = CORE_TEST_MODULE_DIR "/libCoreTestComponent.so";
 const std::string kClassKey = "CLSID\\" + GuidToString(CLSID_CoreTestCounter);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using platform_test::ScopedEnv;
+using rovovez::test::ScopedEnv;
 using Clock = std::chrono::steady_clock;
 
 long ElapsedMs(Clock::time_point since) {

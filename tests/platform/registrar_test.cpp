@@ -125,7 +125,7 @@ TEST_F(Registrar, AWriteRefusedPartWayLeavesNothingWritten) {
 }
 
 TEST_F(Registrar, ADamagedRegistryFailsTheRegistration) {
-    platform_test::ScopedEnv damaged("ROVOVEZ_REGISTRY_FILE", registry_.folder() + "/damaged.txt");
+    rovovez::test::ScopedEnv damaged("ROVOVEZ_REGISTRY_FILE", registry_.folder() + "/damaged.txt");
     std::ofstream(registry_.folder() + "/damaged.txt") << "not a registry\n";
     std::string error;
     EXPECT_EQ(Run(kScript, true, &error), REGDB_E_WRITEREGDB);

@@ -18,7 +18,7 @@
 namespace {
 
 using platform_test::FreshRegistry;
-using platform_test::ScopedEnv;
+using rovovez::test::ScopedEnv;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,34 +1,16 @@
 // Scratch folders and environment for the platform tests: every test that touches the registry
-// gets a registry file, config folder and runtime folder of its own.
+// gets a registry file, config folder and runtime folder of its own, not only one for the whole
+// process as the test main gives, so that no test sees what an earlier one wrote.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "tests/support/scoped_env.h"
+
 namespace platform_test {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 class TempFolder {
 public:
@@ -62,9 +44,9 @@ public:
 private:
     TempFolder folder_;
     std::string file_;
-    ScopedEnv registry_;
-    ScopedEnv config_;
-    ScopedEnv runtime_;
+    rovovez::test::ScopedEnv registry_;
+    rovovez::test::ScopedEnv config_;
+    rovovez::test::ScopedEnv runtime_;
 };
 
 }  // namespace platform_test

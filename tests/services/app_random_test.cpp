@@ -1,39 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/forms/services/app.h"
 #include "platform/forms/services/random.h"
+#include "tests/support/scoped_env.h"
 
 namespace forms {
 namespace {
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using rovovez::test::ScopedEnv;
 
 TEST(AppTest, PathAndNameLocateTheRunningProgram) {
   ScopedEnv programFolder("ROVOVEZ_BIN_DIR", nullptr);
