@@ -81,6 +81,9 @@ struct StretchCase {
   std::function<std::pair<int, int>(int i, int j)> sampled;
 };
 
+// Test lists show a case by its name rather than the bytes of its members.
+void PrintTo(const StretchCase& c, std::ostream* out) { *out << c.name; }
+
 class StretchTest : public SurfaceFixture, public ::testing::WithParamInterface<StretchCase> {};
 
 TEST_P(StretchTest, EveryVisiblePixelComesFromTheSourcePixelUnderItsCentreAndNothingElseChanges) {

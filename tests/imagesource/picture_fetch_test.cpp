@@ -73,6 +73,10 @@ struct AnswerCase {
     LONG status;
     std::size_t bytes; // of Pattern(bytes), or the picture when kPictureBytes
 };
+
+// Test lists show a case by its target rather than the bytes of its pointer.
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.target; }
+
 constexpr std::size_t kNone = 0;
 constexpr std::size_t kPictureBytes = ~std::size_t{0};
 

@@ -367,6 +367,9 @@ struct MarkCase {
   int width, height;
 };
 
+// Test lists show a pane by its size rather than the bytes of the case.
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.width << 'x' << c.height; }
+
 class PauseMarkPaneTest : public MultiplexerTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(PauseMarkPaneTest, GreenBarsSitAtTheSamePlaceFromTheRightEdge) {

@@ -25,6 +25,9 @@ struct LetterboxCase {
   RECT picture, firstBar, secondBar;
 };
 
+// Test lists show a case by its name rather than the bytes of its members.
+void PrintTo(const LetterboxCase& c, std::ostream* out) { *out << c.name; }
+
 class LetterboxTest : public ::testing::TestWithParam<LetterboxCase> {};
 
 TEST_P(LetterboxTest, WholePictureCentredWithBarsOverTheRest) {
@@ -81,6 +84,10 @@ TEST(CmykToBgrx, InkTimesKeyInReverseOrderWithTheFourthByteKept) {
 struct MarkCase {
   std::int32_t width, height, bytesPerPixel;
 };
+
+void PrintTo(const MarkCase& c, std::ostream* out) {
+  *out << c.width << 'x' << c.height << " at " << c.bytesPerPixel << " bytes a pixel";
+}
 
 class PauseMarkTest : public ::testing::TestWithParam<MarkCase> {};
 

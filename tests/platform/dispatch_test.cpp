@@ -235,6 +235,9 @@ struct BadCall {
     UINT argError;  // checked for coercion failures (index into rgvarg, counted from the last argument)
 };
 
+// Test lists show a case by its name rather than the bytes of its pointers.
+void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
+
 VARIANT OutI4() {
     static LONG target;
     VARIANT v{};

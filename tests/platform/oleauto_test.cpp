@@ -68,6 +68,9 @@ struct Utf8Case {
     std::u16string utf16;
 };
 
+// Test lists show a case by its name rather than the bytes of its pointers.
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
+
 class Utf8Conversion : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Conversion, RoundTrips) {
@@ -215,6 +218,8 @@ struct Conversion {
     HRESULT expected;
     std::string text;  // the result as text, checked when the conversion succeeds
 };
+
+void PrintTo(const Conversion& c, std::ostream* out) { *out << c.name; }
 
 std::string AsText(VARIANT& v) {
     VARIANT text;

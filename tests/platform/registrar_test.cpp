@@ -91,6 +91,9 @@ struct BadScript {
     const char* where;
 };
 
+// Test lists show a case by its name rather than the bytes of its pointers.
+void PrintTo(const BadScript& s, std::ostream* out) { *out << s.name; }
+
 class MalformedScript : public Registrar, public ::testing::WithParamInterface<BadScript> {};
 
 TEST_P(MalformedScript, IsRefusedBeforeAnythingIsWritten) {

@@ -273,6 +273,9 @@ struct Damage {
     std::string content;
 };
 
+// Test lists show a case by its name rather than the bytes of its pointers.
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
 class DamagedRegistry : public Registry, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedRegistry, IsReportedAndLeftAlone) {
