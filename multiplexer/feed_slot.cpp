@@ -226,7 +226,9 @@ bool FeedSlot::ShapeBuffer(std::int32_t width, std::int32_t height, std::int32_t
   m_pPixels = nullptr;
   m_lBufferWidth = m_lBufferHeight = m_lBufferBpp = 0;
   if (stride > INT32_MAX || static_cast<std::uint64_t>(bytes) > SIZE_MAX) return false;
-  m_pPixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+  // Cleared: a decode that fails after this point leaves rows it never wrote, and those are
+  // painted; they must not show whatever the memory held before.
+  m_pPixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1));
   if (m_pPixels == nullptr) return false;
   m_lStride = static_cast<std::int32_t>(stride);
   m_lBufferBpp = bytesPerPixel;

@@ -1,0 +1,66 @@
+// What a pane shows when a picture fails to decode after the slot has already given its buffer
+// the new picture's size: the rows the decoder never wrote must not show whatever the memory held.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <string>
+
+#include "tests/multiplexer/multiplexer_env.h"
+#include "tests/support/camera_server.h"
+
+namespace {
+
+using namespace mux_test;
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+// The bytes up to the end of the first scan's header: the header reads well, the scan has no data,
+// so the decoder writes no row.
+std::string CutBeforeTheFirstScansData(const std::string& jpeg) {
+  for (std::size_t i = 2; i + 3 < jpeg.size(); ++i) {
+    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == 0xDA) {
+      const std::size_t length = static_cast<unsigned char>(jpeg[i + 2]) * 256u + static_cast<unsigned char>(jpeg[i + 3]);
+      return jpeg.substr(0, i + 2 + length);
+    }
+  }
+  return {};
+}
+
+TEST(SlotBufferTest, RowsAFailedDecodeNeverWroteShowNoLeftOverMemory) {
+  // Freshly taken heap memory that is not cleared reads as 0xEE while this lives, so that anything
+  // the slot paints without having written it shows as light grey instead of by chance as black.
+  struct PerturbedHeap {
+    PerturbedHeap() { mallopt(M_PERTURB, 0x11); }
+    ~PerturbedHeap() { mallopt(M_PERTURB, 0); }
+  } perturbed;
+  IMultiplexer& mux = SharedMultiplexer();
+  rovovez::test::CameraServer camera;
+  camera.SetPicture(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0x60; }, 100));
+  const HWND pane = CreatePaintSurface(32, 32);
+  Url url(camera.Url("/image.jpg"));
+  SHORT slot = -1;
+  ASSERT_EQ(mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0), S_OK);
+  ASSERT_TRUE(TidyUntil(mux, [&] { return (ReadPane(pane).At(16, 16) & 0xFFu) - 0x5Fu <= 2u; }))
+      << "the first picture shows";
+
+  // A picture of another size whose data breaks off: the buffer takes the new size, the decode fails,
+  // and the slot keeps its buffer because a picture was decoded before.
+  const std::string broken =
+      CutBeforeTheFirstScansData(EncodeJpeg(48, 40, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0xFF; }, 100));
+  ASSERT_FALSE(broken.empty());
+  const int requests = camera.RequestCount();
+  camera.SetPicture(broken);
+  ASSERT_TRUE(TidyUntil(mux, [&] { return camera.RequestCount() > requests + 3; }));
+  EXPECT_TRUE(TidyUntil(mux, [&] {
+    const Pane shown = ReadPane(pane);
+    for (const std::uint32_t pixel : shown.pixels) {
+      if (pixel != kBlack) return false;
+    }
+    return true;
+  })) << "the unwritten rows of the resized buffer start black; the pane shows " << std::hex
+      << ReadPane(pane).At(16, 16);
+  EXPECT_EQ(mux.Shutdown(), S_OK);
+  DestroyPaintSurface(pane);
+}
+
+}  // namespace
