@@ -27,6 +27,23 @@ void Register(const char* module) {
   }
 }
 
+// A home of the process's own for the registry and the XDG folders, removed when the process ends.
+void MakeScratchHome() {
+  static std::string folder;
+  char folderTemplate[] = "/tmp/multiplexer-test-XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) throw std::runtime_error("cannot make a scratch folder");
+  folder = folderTemplate;
+  std::filesystem::create_directories(folder + "/config");
+  std::filesystem::create_directories(folder + "/runtime");
+  setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+}
+
 }  // namespace
 
 void SetUpComponents() {
@@ -36,13 +53,7 @@ void SetUpComponents() {
     // into the user's registry. The components and primitives are found in the program's folder
     // (unless the caller says otherwise).
     setenv("ROVOVEZ_BIN_DIR", ROVOVEZ_TEST_PROGRAM_FOLDER, 0);
-    char folderTemplate[] = "/tmp/multiplexer-test-XXXXXX";
-    const std::string folder = mkdtemp(folderTemplate);
-    std::filesystem::create_directories(folder + "/config");
-    std::filesystem::create_directories(folder + "/runtime");
-    setenv("ROVOVEZ_REGISTRY_FILE", (folder + "/registry.txt").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    if (std::getenv("ROVOVEZ_TEST_HOME") == nullptr) MakeScratchHome();
     Register("Orvisca.dll");
     Register("Tessellor.dll");
     return true;
