@@ -15,6 +15,8 @@
 
 namespace {
 
+using fixtures::PrintTo;
+
 namespace fs = std::filesystem;
 
 enum class Library { Present, Unloadable, WithoutFree };

@@ -10,6 +10,8 @@
 
 namespace {
 
+using fixtures::PrintTo;
+
 using fixtures::Colour;
 
 const std::vector<std::uint8_t>& Picture() {

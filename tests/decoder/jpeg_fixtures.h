@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace fixtures {
+
+// Parameterised cases print as their name, so that test names carry no bytes of the case. A test file
+// whose cases live in its own namespace brings this in there with `using fixtures::PrintTo;`.
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 enum class Colour { Grey, YCbCr, Rgb, Cmyk, Ycck, TwoComponents };
 enum class Coding {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::PrintTo;
+
 using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::JpegStream;
