@@ -219,7 +219,8 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     return false;
   }
-  if (const Form* form = FormOf(parent_); form && form->DialogButtonFor(*key)) return false;
+  const bool ownEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && TakesEnterKey();
+  if (const Form* form = FormOf(parent_); !ownEnter && form && form->DialogButtonFor(*key)) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());
@@ -250,7 +251,8 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   OnWidgetKeyPress(ascii);
   if (!alive) return true;
   if (ascii == 0) return true;
-  if (ascii == original) return false;
+  // An Enter the control took must not travel on to the window's default button.
+  if (ascii == original) return ownEnter;
   // Type the character the handler asked for instead of the one pressed.
   const QChar replacement(static_cast<char16_t>(static_cast<std::uint16_t>(ascii)));
   QKeyEvent changed(QEvent::KeyPress, replacement.isDigit() ? Qt::Key_0 + replacement.digitValue() : Qt::Key_unknown,

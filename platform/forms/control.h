@@ -138,6 +138,9 @@ class Control : public QObject {
   virtual void OnWidgetKeyPress(Integer& keyAscii) { KeyPress(keyAscii); }
   virtual void OnWidgetGotFocus() { GotFocus(); }
   virtual void OnWidgetLostFocus() { LostFocus(); }
+  // A control that acts on Enter itself (a link) keeps Enter while it has the focus, even on a
+  // window whose default button would otherwise take it.
+  virtual bool TakesEnterKey() const { return false; }
   // Controls whose Click is not a plain mouse click (buttons, check boxes, lists) switch this off
   // and raise Click from their own notification.
   void SetClickOnMouseRelease(bool on) { clickOnMouseRelease_ = on; }

@@ -9,7 +9,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 #include "platform/forms/services/shell.h"
 #include "platform/forms/twips.h"
 #include "platform/registry/registry.h"
@@ -254,6 +256,45 @@ TEST_F(HyperLinkTest, FocusRectangleIsDrawnWhileTheLinkHasTheFocus) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return picture() == without; }, 2000))
       << "and removed when the focus leaves";
   delete other;
+}
+
+// A window with a default button: Enter on the focused link is the link's, not the button's; with the
+// button focused it is the button's again.
+TEST_F(HyperLinkTest, EnterOnTheFocusedLinkOpensItOnAWindowWithADefaultButton) {
+  forms::Form window(QStringLiteral("HelpLike"));
+  forms::CommandButton close(window, QStringLiteral("CloseButton"));
+  close.SetDefault(forms::True);
+  close.SetCancel(forms::True);
+  close.Move(120, 1200, 855, 375);
+  close.Click.Connect([this] { events_ << "Close"; });
+  HyperLink link(window, QStringLiteral("URLLink"));
+  link.Move(120, 120, 1965, 300);
+  link.Click.Connect([this] { events_ << "Click"; });
+  link.Load(nullptr);
+  window.Show();
+  QApplication::setActiveWindow(window.Window());
+  (void)QTest::qWaitForWindowActive(window.Window());
+
+  link.SetFocus();
+  ASSERT_TRUE(link.HasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(events_, (QStringList{"open http://urllink/", "Click"}));
+
+  events_.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(events_, QStringList{"Close"}) << "Escape still reaches the cancel button";
+
+  events_.clear();
+  close.SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(events_, QStringList{"Close"});
+
+  events_.clear();
+  link.SetEnabled(forms::False);
+  link.SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(events_, QStringList{"Close"}) << "a disabled link leaves Enter to the default button";
+  window.Unload();
 }
 
 }  // namespace

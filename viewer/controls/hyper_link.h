@@ -44,6 +44,7 @@ class HyperLink : public forms::UserControl {
   void OnGotFocus() override;
   void OnLostFocus() override;
   void OnKeyPress(forms::Integer& keyAscii) override;
+  bool TakesEnterKey() const override { return link_.Enabled() != forms::False; }
 
  private:
   void OpenLink();
