@@ -104,6 +104,9 @@ void TextBox::ApplyColors() {
 
 void TextBox::SetMargins(int leftPixels, int rightPixels) {
   QMargins m = Edit(Widget())->textMargins();
+  // Qt repaints the box on every margin write; a layout that runs on each repaint (as a user
+  // control's may) would otherwise keep the box repainting for ever.
+  if (m.left() == leftPixels && m.right() == rightPixels) return;
   m.setLeft(leftPixels);
   m.setRight(rightPixels);
   Edit(Widget())->setTextMargins(m);

@@ -2,7 +2,9 @@
 // A plain top-level window to place the controls under test in: the host form of the tests, with an
 // ambient font and background colour of its own so that tests can tell them from the defaults.
 
+#include <QEvent>
 #include <QFont>
+#include <QObject>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -35,6 +37,19 @@ class HostWindow : public forms::Container {
   std::unique_ptr<QWidget> window_;
   QFont font_;
   forms::Long backColor_ = forms::RGB(10, 200, 30);
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 }  // namespace controls_test

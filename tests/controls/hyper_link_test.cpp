@@ -297,5 +297,18 @@ TEST_F(HyperLinkTest, EnterOnTheFocusedLinkOpensItOnAWindowWithADefaultButton) {
   window.Unload();
 }
 
+// Each repaint asks for the focus rectangle a moment later; drawing it changes nothing while nothing
+// has changed, so an idle link is not repainted over and over.
+TEST_F(HyperLinkTest, AnIdleLinkIsNotRepaintedOverAndOver) {
+  std::unique_ptr<HyperLink> link = MakeLink("Idle", nullptr);
+  link->SetFocus();
+  QTest::qWait(100);
+  controls_test::PaintCounter counter(LabelOf(*link));
+  LabelOf(*link)->update();
+  QTest::qWait(300);
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LE(counter.paints, 3);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -484,5 +484,16 @@ TEST_F(NumberBoxTest, AStoredRangeThatIsNoRangeCannotBeRead) {
   test_env::ExpectRuntimeError(380, [&] { MakeBox(&bag); });
 }
 
+// The layout that runs on every repaint changes nothing when nothing has changed, so it asks for no
+// further repaint: an idle box is painted once and then left alone.
+TEST_F(NumberBoxTest, AnIdleBoxIsNotRepaintedOverAndOver) {
+  QTest::qWait(100);
+  controls_test::PaintCounter counter(box_->TextC().Widget());
+  box_->TextC().Widget()->update();
+  QTest::qWait(300);
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LE(counter.paints, 3);
+}
+
 }  // namespace
 }  // namespace viewer
