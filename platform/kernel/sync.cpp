@@ -29,11 +29,13 @@ HandleTable& Table() {
 // Mutexes a thread owns, so that they can be handed on as abandoned when it ends.
 struct OwnedMutexes {
     std::vector<std::weak_ptr<MutexObject>> mutexes;
-    ~OwnedMutexes() {
+    void AbandonAll() {
         const DWORD self = GetCurrentThreadId();
         for (auto& weak : mutexes)
             if (auto mutex = weak.lock()) mutex->Abandon(self);
+        mutexes.clear();
     }
+    ~OwnedMutexes() { AbandonAll(); }
 };
 thread_local OwnedMutexes t_owned;
 
@@ -293,7 +295,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     try {
         std::thread([object, start, parameter, started = std::move(started)]() mutable {
             started.set_value(GetCurrentThreadId());
-            object->Finish(start(parameter));
+            const DWORD exitCode = start(parameter);
+            // The mutexes go before the handle is signalled: whoever waited for the thread's end
+            // must then find them abandoned, not still owned until the thread's teardown.
+            kernel::t_owned.AbandonAll();
+            object->Finish(exitCode);
         }).detach();
     } catch (const std::system_error&) {
         kernel::RemoveHandle(handle);

@@ -163,6 +163,33 @@ TEST(Mutexes, AnOwnerThatEndsAbandonsTheMutex) {
     CloseHandle(mutex);
 }
 
+// A thread-local whose destructor runs late in the thread's teardown, holding it open a while.
+struct SlowTeardown {
+    ~SlowTeardown() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+};
+
+DWORD TakeAndKeep(void* parameter) {
+    if (WaitForSingleObject(static_cast<HANDLE>(parameter), 0) != WAIT_OBJECT_0) return 1;
+    thread_local SlowTeardown teardown;  // made after the mutex was taken, so destroyed before its bookkeeping
+    (void)teardown;
+    return 0;
+}
+
+TEST(Mutexes, AreAbandonedBeforeTheOwnerThreadsHandleIsSignalled) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, &TakeAndKeep, mutex, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    ASSERT_EQ(code, 0u);
+    // The end of the thread is signalled: its mutex must be free to take now, without waiting.
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(thread);
+    CloseHandle(mutex);
+}
+
 // ---- threads and clocks ---------------------------------------------------------------------
 
 DWORD WaitThenReturn(void* parameter) {
