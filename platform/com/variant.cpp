@@ -39,8 +39,9 @@ bool IsScalarType(VARTYPE vt) {
 
 // Types a VARIANT may hold on this platform.
 bool IsValidType(VARTYPE vt) {
+    // VT_ARRAY | VT_BYREF is a reference to an array variable (a SAFEARRAY**), as a by-reference
+    // array argument arrives.
     const VARTYPE base = vt & VT_TYPEMASK;
-    if ((vt & VT_ARRAY) && (vt & VT_BYREF)) return false;
     if (vt & ~(VT_TYPEMASK | VT_ARRAY | VT_BYREF)) return false;
     if (vt & (VT_ARRAY | VT_BYREF)) return IsScalarType(base) || base == VT_VARIANT;
     return base == VT_EMPTY || base == VT_NULL || IsScalarType(base);
