@@ -213,7 +213,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* upperBound) {
     if (dim < 1 || dim > array->cDims) return DISP_E_BADINDEX;
     const SAFEARRAYBOUND& bound = array->rgsabound[dim - 1];
     const long long upper = static_cast<long long>(bound.lLbound) + bound.cElements - 1;
-    if (upper > std::numeric_limits<LONG>::max()) return DISP_E_OVERFLOW;
+    // Neither end may wrap: an empty array whose lower bound is the lowest LONG has no upper bound.
+    if (upper > std::numeric_limits<LONG>::max() || upper < std::numeric_limits<LONG>::min()) return DISP_E_OVERFLOW;
     *upperBound = static_cast<LONG>(upper);
     return S_OK;
 }

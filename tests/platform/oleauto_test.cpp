@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,25 @@ TEST_F(VariantTest, CopyByReferenceKeepsOrFollowsTheReference) {
     EXPECT_EQ(b_.lVal, 7);
 }
 
+TEST_F(VariantTest, AReferenceToAnArrayIsCopiedClearedAndFollowedAsOne) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 3);
+    ASSERT_NE(array, nullptr);
+    static_cast<BYTE*>(array->pvData)[2] = 0x5A;
+    a_.vt = VT_ARRAY | VT_UI1 | VT_BYREF;
+    a_.pparray = &array;
+    ASSERT_EQ(VariantCopy(&b_, &a_), S_OK);  // the reference itself
+    EXPECT_EQ(b_.vt, VT_ARRAY | VT_UI1 | VT_BYREF);
+    EXPECT_EQ(b_.pparray, &array);
+    ASSERT_EQ(VariantCopyInd(&b_, &a_), S_OK);  // a copy of the array it refers to
+    EXPECT_EQ(b_.vt, VT_ARRAY | VT_UI1);
+    ASSERT_NE(b_.parray, nullptr);
+    EXPECT_NE(b_.parray, array);
+    EXPECT_EQ(static_cast<BYTE*>(b_.parray->pvData)[2], 0x5A);
+    ASSERT_EQ(VariantClear(&a_), S_OK);  // a reference owns nothing: the array stays
+    EXPECT_EQ(a_.vt, VT_EMPTY);
+    EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+}
+
 TEST_F(VariantTest, ClearRefusesALockedArrayAndKeepsIt) {
     a_.vt = VT_ARRAY | VT_UI1;
     a_.parray = SafeArrayCreateVector(VT_UI1, 0, 4);
@@ -334,6 +354,19 @@ TEST(SafeArray, EmptyVectorHasUpperBoundBelowLower) {
     EXPECT_EQ(SafeArrayGetUBound(array, 1, &high), S_OK);
     EXPECT_EQ(high, -1);
     EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+    // At either end of the LONG range an upper bound that does not fit is refused, never wrapped.
+    const struct {
+        LONG lower;
+        ULONG elements;
+    } ends[] = {{std::numeric_limits<LONG>::min(), 0}, {std::numeric_limits<LONG>::max(), 2}};
+    for (const auto& end : ends) {
+        array = SafeArrayCreateVector(VT_UI1, end.lower, end.elements);
+        ASSERT_NE(array, nullptr);
+        high = 12345;
+        EXPECT_EQ(SafeArrayGetUBound(array, 1, &high), DISP_E_OVERFLOW) << end.lower;
+        EXPECT_EQ(high, 12345) << end.lower;
+        EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+    }
 }
 
 TEST(SafeArray, RefusesSizesThatOverflowAndTypesItCannotHold) {
