@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::int32_t kCoefficientBytesPerMcu = 2560;  // 20 blocks, twice the largest MCU
 
-// Every scan costs a pass over the whole picture (and a progressive one a rebuild), whatever
+// Every progressive scan costs a pass over the whole picture, whatever
 // little data it has: without a limit a stream of empty scans would keep a decoder busy for
 // hours. Encoders use a few dozen at most.
 constexpr std::int32_t kMaxScans = 500;
@@ -43,6 +43,7 @@ void JpegDecoder::Reset() {
   acDoneCount = 0;
   marker = 0;
   scanCount = 0;
+  rebuildPending = false;
   geometryReady = false;
   geometryShape = FrameShape{};
 }
@@ -231,7 +232,7 @@ std::int32_t JpegDecoder::ParseMarkers(ParseMode mode) {
         break;
       case 0xD9:
         marker = 0;
-        return JpegOk;
+        return RebuildPendingImage();
       case 0xDA:
         result = ParseSOS();
         if (result == JpegOk && mode == ParseMode::Header) {
@@ -272,6 +273,11 @@ std::int32_t JpegDecoder::DecodeScan() {
   if (++scanCount > kMaxScans) {
     return JpegNotSupported;
   }
+  // A sequential frame is one scan over all its components. A further scan could only decode the
+  // whole picture again, and scans without any data would each cost a full decode.
+  if (progressive == 0 && scanCount > 1) {
+    return JpegNotSupported;
+  }
   std::int32_t result = PrepareScan();
   if (result != JpegOk) {
     return result;
@@ -287,11 +293,22 @@ std::int32_t JpegDecoder::DecodeScan() {
   for (std::int32_t i = 0; i < componentCount; ++i) {
     acDoneCount += components[i]->acDone != 0 ? 1 : 0;
   }
-  if (dcDone == 0 || acDoneCount != componentCount) {
+  if (dcDone != 0 && acDoneCount == componentCount) {
+    rebuildPending = true;
+  }
+  return JpegOk;
+}
+
+// Every scan after the first complete set changes the picture, but ReadData hands the picture
+// over only when it returns. So it is rebuilt once, at the end of the data: the same pixels as a
+// rebuild after every scan, without letting a small stream of hundreds of tiny scans repeat the
+// passes over the whole picture hundreds of times.
+std::int32_t JpegDecoder::RebuildPendingImage() {
+  if (!rebuildPending) {
     return JpegOk;
   }
-  // The whole picture is rebuilt after every scan from here on.
-  result = ReconstructImage();
+  rebuildPending = false;
+  std::int32_t result = ReconstructImage();
   if (result == JpegOk) {
     result = UpsampleImage();
   }

@@ -86,6 +86,7 @@ class JpegDecoder {
   std::int32_t SkipSegment();
   std::int32_t ParseMarkers(ParseMode mode);
   std::int32_t DecodeScan();
+  std::int32_t RebuildPendingImage();
   std::int32_t ParseAPP0();
   std::int32_t ParseAPP14();
   std::int32_t ParseCOM();
@@ -183,6 +184,7 @@ class JpegDecoder {
   };
   FrameShape CurrentShape() const;
   std::int32_t scanCount = 0;  // scans decoded by ReadData
+  bool rebuildPending = false;  // a progressive picture's coefficients changed since its last rebuild
   bool geometryReady = false;
   FrameShape geometryShape;
 };

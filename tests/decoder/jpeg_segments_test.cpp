@@ -179,6 +179,14 @@ const Refusal kRefusals[] = {
      },
      [](JpegStream&) {}, JpegOk, JpegNotSupported},
     {"TooManyScans", SpectralPicture, [](JpegStream& s) { RepeatLastScan(s, 500); }, JpegOk, JpegNotSupported},
+    {"SecondSequentialScan", ColourPicture, [](JpegStream& s) { RepeatLastScan(s, 1); }, JpegOk, JpegNotSupported},
+    {"SecondSequentialScanWithoutData", ColourPicture,
+     [](JpegStream& s) {
+       Segment empty = s.First(SOS);
+       empty.entropy.clear();
+       s.InsertBefore(EOI, empty);
+     },
+     JpegOk, JpegNotSupported},
     {"TwoComponentsSubsampled", [] () -> const std::vector<std::uint8_t>& {
        static const auto jpeg = fixtures::Encode({"", 16, 16, Colour::TwoComponents, 2, 2});
        return jpeg;
@@ -439,6 +447,24 @@ TEST(ProgressiveScans, WithoutAcScansNothingIsWritten) {
   const JpegPicture decoded = DecodePicture(stream.Bytes());
   ASSERT_EQ(decoded.result, JpegOk);
   EXPECT_TRUE(std::all_of(decoded.pixels.begin(), decoded.pixels.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// Each scan from the first complete set on changes the picture, but it is rebuilt only once, when
+// the data ends with EOI: a stream of many small scans cannot repeat the passes over the whole
+// picture for every scan. Cut before EOI, none of its scans has written the destination.
+TEST(ProgressiveScans, ThePictureIsRebuiltOnceItsDataHasEnded) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  JpegStream stream(SpectralPicture());
+  RepeatLastScan(stream, 3);
+  const JpegPicture whole = DecodePicture(stream.Bytes());
+  ASSERT_EQ(whole.result, JpegOk);
+  const auto zero = [](std::uint8_t b) { return b == 0; };
+  ASSERT_FALSE(std::all_of(whole.pixels.begin(), whole.pixels.end(), zero));
+
+  stream.segments.resize(stream.IndexOf(EOI));
+  const JpegPicture cut = DecodePicture(stream.Bytes());
+  EXPECT_EQ(cut.result, JpegDataEnded);
+  EXPECT_TRUE(std::all_of(cut.pixels.begin(), cut.pixels.end(), zero));
 }
 
 // ---- MCU geometry ----
