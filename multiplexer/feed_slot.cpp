@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "multiplexer/jpeg/jpeg_picture.h"
 #include "multiplexer/letterbox.h"
 #include "multiplexer/pixels.h"
 #include "platform/kernel/kernel.h"
@@ -13,6 +14,10 @@ namespace {
 
 constexpr DWORD kDecodeWaitMs = 1000;
 constexpr DWORD kWorkerTurnMs = 5;
+// The largest picture a slot decodes: 8K UHD. A damaged or hostile frame header of a few hundred
+// bytes may claim tens of millions of pixels; the buffers such a header asks for take gigabytes
+// before the missing data is noticed, in every slot that shows it.
+constexpr std::int64_t kMaxPicturePixels = 7680 * 4320;
 constexpr LONG kPlaceholderStride = kPlaceholderWidth * 3;
 constexpr DWORD kPlaceholderBytes = kPlaceholderStride * kPlaceholderHeight;
 
@@ -190,22 +195,11 @@ bool FeedSlot::DecodeBytes(const std::uint8_t* bytes, std::int32_t count) {
   JpegColour headerColour = ColourUnknown;
   JpegSampling sampling = Sampling444;
   if (m_pDecoder->ReadHeader(m_lWidth, m_lHeight, m_lChannels, headerColour, sampling) != JpegOk) return false;
-  JpegColour colour = ColourUnknown;
-  switch (m_lChannels) {
-    case 1:
-    case 3:
-      m_lBpp = 3;
-      colour = ColourBgr;
-      break;
-    case 4:
-      m_lBpp = 4;
-      colour = ColourCmyk;
-      break;
-    default:
-      m_lBpp = m_lChannels;  // the decoder refuses an unknown destination colour
-      break;
-  }
+  const JpegDestination destination = DestinationForChannels(m_lChannels);
+  const JpegColour colour = destination.colour;
+  m_lBpp = destination.bytesPerPixel;
   if (m_lWidth < 1 || m_lHeight < 1 || m_lBpp < 1) return false;
+  if (static_cast<std::int64_t>(m_lWidth) * m_lHeight > kMaxPicturePixels) return false;
   // One row more than the picture, as the buffer has always been sized.
   if (!ShapeBuffer(m_lWidth, m_lHeight, m_lBpp, m_lHeight + 1)) return false;
   if (m_pDecoder->SetDestination(m_pPixels, m_lWidth, m_lStride, m_lHeight, m_lBpp, colour) != JpegOk) return false;

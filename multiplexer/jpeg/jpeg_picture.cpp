@@ -15,21 +15,9 @@ std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_
       static_cast<std::int64_t>(picture.width) * picture.height > pixelLimit) {
     return JpegNotSupported;
   }
-  switch (picture.channels) {
-    case 1:
-    case 3:
-      picture.bytesPerPixel = 3;
-      picture.destColour = ColourBgr;
-      break;
-    case 4:
-      picture.bytesPerPixel = 4;
-      picture.destColour = ColourCmyk;
-      break;
-    default:  // the decoder refuses these
-      picture.bytesPerPixel = picture.channels;
-      picture.destColour = ColourUnknown;
-      break;
-  }
+  const JpegDestination destination = DestinationForChannels(picture.channels);
+  picture.bytesPerPixel = destination.bytesPerPixel;
+  picture.destColour = destination.colour;
   picture.stride = (picture.bytesPerPixel * picture.width + 3) & ~3;
   picture.pixels.resize(static_cast<std::size_t>(picture.stride) * (picture.height + 1));
   result = decoder.SetDestination(picture.pixels.data(), picture.width, picture.stride, picture.height,
@@ -38,6 +26,18 @@ std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_
 }
 
 }  // namespace
+
+JpegDestination DestinationForChannels(std::int32_t channels) {
+  switch (channels) {
+    case 1:
+    case 3:
+      return {3, ColourBgr};
+    case 4:
+      return {4, ColourCmyk};
+    default:
+      return {channels, ColourUnknown};
+  }
+}
 
 std::int32_t DecodeJpegPicture(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
                                JpegPicture& picture, std::int64_t pixelLimit) {

@@ -1,7 +1,7 @@
 // Decoding one whole picture the way the feed slot does: the same calls in the same order, the
 // same destination colours (BGR for 1 and 3 components, CMYK for 4) and the same buffer layout
 // (rows padded to 4 bytes, one row more than the picture). For tools, tests, fuzzing and
-// benchmarks; the slot keeps its own buffer.
+// benchmarks; the slot keeps its own buffer and shares only the choice of destination.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,15 @@
 #include <vector>
 
 #include "multiplexer/jpeg/jpeg_decoder.h"
+
+// The destination a frame of `channels` components is decoded into: BGR, three bytes a pixel, for
+// one and three components; CMYK, four bytes, for four. Any other count keeps its own byte count
+// and an unknown colour, which the decoder refuses.
+struct JpegDestination {
+  std::int32_t bytesPerPixel;
+  JpegColour colour;
+};
+JpegDestination DestinationForChannels(std::int32_t channels);
 
 struct JpegPicture {
   std::int32_t result = JpegOk;  // of the first step that failed, or JpegOk

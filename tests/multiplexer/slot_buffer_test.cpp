@@ -63,4 +63,32 @@ TEST(SlotBufferTest, RowsAFailedDecodeNeverWroteShowNoLeftOverMemory) {
   DestroyPaintSurface(pane);
 }
 
+// A frame header that claims more pixels than a camera sends is refused before any buffer takes its
+// size: the pane keeps the last picture.
+TEST(SlotBufferTest, AHeaderClaimingAHugePictureIsRefusedAndTheLastPictureStays) {
+  IMultiplexer& mux = SharedMultiplexer();
+  rovovez::test::CameraServer camera;
+  camera.SetPicture(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0x60; }, 100));
+  const HWND pane = CreatePaintSurface(32, 32);
+  Url url(camera.Url("/image.jpg"));
+  SHORT slot = -1;
+  ASSERT_EQ(mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0), S_OK);
+  const auto showsGrey = [&] { return (ReadPane(pane).At(16, 16) & 0xFFu) - 0x5Fu <= 2u; };
+  ASSERT_TRUE(TidyUntil(mux, showsGrey)) << "the first picture shows";
+
+  std::string huge = EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0xFF; }, 100);
+  const std::size_t frame = huge.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  for (const std::size_t at : {frame + 5, frame + 7}) {  // height, then width: 7000 each
+    huge[at] = static_cast<char>(7000 >> 8);
+    huge[at + 1] = static_cast<char>(7000 & 0xFF);
+  }
+  const int requests = camera.RequestCount();
+  camera.SetPicture(huge);
+  ASSERT_TRUE(TidyUntil(mux, [&] { return camera.RequestCount() > requests + 3; }));
+  EXPECT_TRUE(showsGrey()) << "the pane shows " << std::hex << ReadPane(pane).At(16, 16);
+  EXPECT_EQ(mux.Shutdown(), S_OK);
+  DestroyPaintSurface(pane);
+}
+
 }  // namespace
