@@ -26,56 +26,61 @@ std::string CutBeforeTheFirstScansData(const std::string& jpeg) {
   return {};
 }
 
-TEST(SlotBufferTest, RowsAFailedDecodeNeverWroteShowNoLeftOverMemory) {
+// A feed at interval 0 into a 32 x 32 pane that already shows a mid-grey picture.
+class SlotBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    camera_.SetPicture(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0x60; }, 100));
+    Url url(camera_.Url("/image.jpg"));
+    SHORT slot = -1;
+    ASSERT_EQ(mux_.CreateFeed(&url, &slot, static_cast<LONG>(pane_), 0, 0), S_OK);
+    ASSERT_TRUE(TidyUntil(mux_, [&] { return ShowsGrey(); })) << "the first picture shows";
+  }
+  void TearDown() override {
+    EXPECT_EQ(mux_.Shutdown(), S_OK);
+    DestroyPaintSurface(pane_);
+  }
+
+  bool ShowsGrey() const { return (ReadPane(pane_).At(16, 16) & 0xFFu) - 0x5Fu <= 2u; }
+  // Serves `picture` from now on and waits until the slot has fetched it a few times.
+  void Serve(const std::string& picture) {
+    const int requests = camera_.RequestCount();
+    camera_.SetPicture(picture);
+    ASSERT_TRUE(TidyUntil(mux_, [&] { return camera_.RequestCount() > requests + 3; }));
+  }
+
+  IMultiplexer& mux_ = SharedMultiplexer();
+  rovovez::test::CameraServer camera_;
+  const HWND pane_ = CreatePaintSurface(32, 32);
+};
+
+TEST_F(SlotBufferTest, RowsAFailedDecodeNeverWroteShowNoLeftOverMemory) {
   // Freshly taken heap memory that is not cleared reads as 0xEE while this lives, so that anything
   // the slot paints without having written it shows as light grey instead of by chance as black.
   struct PerturbedHeap {
     PerturbedHeap() { mallopt(M_PERTURB, 0x11); }
     ~PerturbedHeap() { mallopt(M_PERTURB, 0); }
   } perturbed;
-  IMultiplexer& mux = SharedMultiplexer();
-  rovovez::test::CameraServer camera;
-  camera.SetPicture(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0x60; }, 100));
-  const HWND pane = CreatePaintSurface(32, 32);
-  Url url(camera.Url("/image.jpg"));
-  SHORT slot = -1;
-  ASSERT_EQ(mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0), S_OK);
-  ASSERT_TRUE(TidyUntil(mux, [&] { return (ReadPane(pane).At(16, 16) & 0xFFu) - 0x5Fu <= 2u; }))
-      << "the first picture shows";
 
   // A picture of another size whose data breaks off: the buffer takes the new size, the decode fails,
   // and the slot keeps its buffer because a picture was decoded before.
   const std::string broken =
       CutBeforeTheFirstScansData(EncodeJpeg(48, 40, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0xFF; }, 100));
   ASSERT_FALSE(broken.empty());
-  const int requests = camera.RequestCount();
-  camera.SetPicture(broken);
-  ASSERT_TRUE(TidyUntil(mux, [&] { return camera.RequestCount() > requests + 3; }));
-  EXPECT_TRUE(TidyUntil(mux, [&] {
-    const Pane shown = ReadPane(pane);
+  Serve(broken);
+  EXPECT_TRUE(TidyUntil(mux_, [&] {
+    const Pane shown = ReadPane(pane_);
     for (const std::uint32_t pixel : shown.pixels) {
       if (pixel != kBlack) return false;
     }
     return true;
   })) << "the unwritten rows of the resized buffer start black; the pane shows " << std::hex
-      << ReadPane(pane).At(16, 16);
-  EXPECT_EQ(mux.Shutdown(), S_OK);
-  DestroyPaintSurface(pane);
+      << ReadPane(pane_).At(16, 16);
 }
 
 // A frame header that claims more pixels than a camera sends is refused before any buffer takes its
 // size: the pane keeps the last picture.
-TEST(SlotBufferTest, AHeaderClaimingAHugePictureIsRefusedAndTheLastPictureStays) {
-  IMultiplexer& mux = SharedMultiplexer();
-  rovovez::test::CameraServer camera;
-  camera.SetPicture(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0x60; }, 100));
-  const HWND pane = CreatePaintSurface(32, 32);
-  Url url(camera.Url("/image.jpg"));
-  SHORT slot = -1;
-  ASSERT_EQ(mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0), S_OK);
-  const auto showsGrey = [&] { return (ReadPane(pane).At(16, 16) & 0xFFu) - 0x5Fu <= 2u; };
-  ASSERT_TRUE(TidyUntil(mux, showsGrey)) << "the first picture shows";
-
+TEST_F(SlotBufferTest, AHeaderClaimingAHugePictureIsRefusedAndTheLastPictureStays) {
   std::string huge = EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0xFF; }, 100);
   const std::size_t frame = huge.find("\xFF\xC0");
   ASSERT_NE(frame, std::string::npos);
@@ -83,12 +88,8 @@ TEST(SlotBufferTest, AHeaderClaimingAHugePictureIsRefusedAndTheLastPictureStays)
     huge[at] = static_cast<char>(7000 >> 8);
     huge[at + 1] = static_cast<char>(7000 & 0xFF);
   }
-  const int requests = camera.RequestCount();
-  camera.SetPicture(huge);
-  ASSERT_TRUE(TidyUntil(mux, [&] { return camera.RequestCount() > requests + 3; }));
-  EXPECT_TRUE(showsGrey()) << "the pane shows " << std::hex << ReadPane(pane).At(16, 16);
-  EXPECT_EQ(mux.Shutdown(), S_OK);
-  DestroyPaintSurface(pane);
+  Serve(huge);
+  EXPECT_TRUE(ShowsGrey()) << "the pane shows " << std::hex << ReadPane(pane_).At(16, 16);
 }
 
 }  // namespace
