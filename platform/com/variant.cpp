@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsScalarType(VARTYPE vt) {
+bool IsNumericType(VARTYPE vt) {
     switch (vt) {
         case VT_I1:
         case VT_UI1:
@@ -26,14 +26,20 @@ bool IsScalarType(VARTYPE vt) {
         case VT_UI8:
         case VT_R4:
         case VT_R8:
-        case VT_BOOL:
+        case VT_BOOL: return true;
+        default: return false;
+    }
+}
+
+bool IsScalarType(VARTYPE vt) {
+    switch (vt) {
         case VT_ERROR:
         case VT_BSTR:
         case VT_UNKNOWN:
         case VT_DISPATCH:
         case VT_DATE:
         case VT_CY: return true;
-        default: return false;
+        default: return IsNumericType(vt);
     }
 }
 
@@ -125,25 +131,6 @@ struct Number {
     unsigned long long u = 0;
     double r = 0;
 };
-
-bool IsNumericType(VARTYPE vt) {
-    switch (vt) {
-        case VT_I1:
-        case VT_UI1:
-        case VT_I2:
-        case VT_UI2:
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_I8:
-        case VT_UI8:
-        case VT_R4:
-        case VT_R8:
-        case VT_BOOL: return true;
-        default: return false;
-    }
-}
 
 Number Signed(long long value) {
     Number n;
