@@ -2,7 +2,7 @@
 // forms, sizes in twips, Resize, window styles and the form's own keys.
 #include "platform/forms/form.h"
 #include "platform/forms/screen.h"
-#include "platform/forms/textbox.h"
+#include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
 #include "tests/forms/fixture.h"

@@ -4,7 +4,7 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/label.h"
 #include "platform/forms/scrollbar.h"
-#include "platform/forms/textbox.h"
+#include "platform/forms/text_box.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/user_control.h"
 #include "tests/forms/fixture.h"

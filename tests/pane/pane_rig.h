@@ -6,7 +6,7 @@
 #include "interfaces/multiplexer.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/form.h"
-#include "platform/forms/picturebox.h"
+#include "platform/forms/picture_box.h"
 #include "platform/forms/timer.h"
 #include "tests/support/camera_server.h"
 

@@ -8,7 +8,7 @@
 #include <QVariant>
 
 #include "platform/forms/scrollbar.h"
-#include "platform/forms/textbox.h"
+#include "platform/forms/text_box.h"
 #include "platform/forms/user_control.h"
 
 namespace viewer {

@@ -11,7 +11,7 @@
 
 #include "platform/forms/event.h"
 #include "platform/forms/picture.h"
-#include "platform/forms/picturebox.h"
+#include "platform/forms/picture_box.h"
 #include "platform/forms/services/tray_icon.h"
 #include "platform/forms/vb.h"
 

@@ -2,7 +2,7 @@
 // shown on the GUI thread, with repaints coalesced.
 #include "platform/forms/colors.h"
 #include "platform/forms/label.h"
-#include "platform/forms/picturebox.h"
+#include "platform/forms/picture_box.h"
 #include "platform/forms/twips.h"
 #include "platform/gdi/gdi.h"
 #include "tests/forms/fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/forms/textbox.h"
+#include "platform/forms/text_box.h"
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"

@@ -1,4 +1,4 @@
-#include "platform/forms/picturebox.h"
+#include "platform/forms/picture_box.h"
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
