@@ -15,7 +15,7 @@ static_assert(kPasswordScrambleKey.size() == 51);
 inline constexpr std::string_view SupportContactText =
     "Please contact support at support@rovovez.example, naming the message above.";
 // Shown as links in the Help window.
-inline constexpr std::string_view SupportWebAddress = "https://rovovez.example/support";
+inline constexpr std::string_view SupportWebAddress = "rovovez.example/support";  // without a scheme
 inline constexpr std::string_view SupportEmailAddress = "support@rovovez.example";
 
 }  // namespace viewer
