@@ -114,6 +114,7 @@ Form::Form(const QString& name)
   // The forms name the fonts they were designed with; from the first form on they map to installed
   // ones.
   InstallFontSubstitutes();
+  window_->setFont(DefaultFormFont());
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
