@@ -24,6 +24,7 @@ namespace forms {
 
 class CommandButton;
 class Menu;
+class Timer;
 
 enum FormBorderStyle : Integer { kBorderNone = 0, kBorderFixedSingle = 1, kBorderSizable = 2, kBorderFixedDialog = 3 };
 enum WindowStateKind : Integer { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
@@ -106,6 +107,8 @@ class Form : public Container {
   void SetHeight(Single twips);
   void Move(Single left, Single top);
   void Move(Single left, Single top, Single width, Single height);
+  // Sets the outer width and height in one step, so the form sees one change of size (one Resize).
+  void SetSize(Single width, Single height);
   Single ScaleWidth() const;
   Single ScaleHeight() const;
   void SetScaleWidth(Single twips);
@@ -164,12 +167,17 @@ class Form : public Container {
   void ApplyFixedSize();
   void SetClientPixelSize(int width, int height);
   void ReportResize();
+  void ReportStateChange();
+  void RaiseActivate();
   void Center();
   QSize FrameExtra() const;
   void HandleClose(bool& accept);
   bool HandleKey(QEvent* event);
   void RegisterButton(CommandButton* button);
   void UnregisterButton(CommandButton* button);
+  friend class Timer;
+  void RegisterTimer(Timer* timer);
+  void UnregisterTimer(Timer* timer);
 
   QString name_;
   TopLevel* window_;
@@ -190,7 +198,9 @@ class Form : public Container {
   StdPicture icon_;
   QSize reportedSize_;
   Integer reportedState_ = -1;
+  bool awaitingSize_ = false;  // a change to or from maximised waits for its new size
   std::vector<CommandButton*> buttons_;
+  std::vector<Timer*> timers_;
   QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
 };
 

@@ -29,7 +29,10 @@ void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left,
 
 }  // namespace
 
-QString HelpFile() { return QString::fromStdString(forms::App::Path()) + QStringLiteral("/Help/Rovovez.chm"); }
+QString& HelpFile() {
+  static QString file = QString::fromStdString(forms::App::Path()) + QStringLiteral("/Help/Rovovez.chm");
+  return file;
+}
 
 QString HelpTopic(const QString& page) { return HelpFile() + QStringLiteral("::") + page; }
 
@@ -88,6 +91,12 @@ HelpWindow::HelpWindow()
   CloseButton.Click = [this] { CloseButton_Click(); };
   HelpButton.Click = [this] { HelpButton_Click(); };
   ShowTipsButton.Click = [this] { ShowTipsButton_Click(); };
+}
+
+void ShowHelpWindow() {
+  static HelpWindow* window = new HelpWindow;  // never destroyed: it lives as long as the program's windows
+  window->Show(forms::kModeless);
+  window->BringToFront();
 }
 
 void HelpWindow::OnActivate() { CloseButton.SetFocus(); }

@@ -11,10 +11,14 @@
 
 namespace viewer {
 
-// The program's help file, "Help/Rovovez.chm" in the program's folder, and a topic of it for HTML Help
-// ("…/Rovovez.chm::/start.html").
-QString HelpFile();
+// The program's help file: the start-up sets it to the program's folder followed by "Help/Rovovez.chm",
+// which it also is until then.
+QString& HelpFile();
+// A topic of the help file for HTML Help: the file followed directly by "::" and the page ("/start.html").
 QString HelpTopic(const QString& page);
+
+// Shows the Help window modeless; while it is open, only brings it forward.
+void ShowHelpWindow();
 
 class HelpWindow : public forms::Form {
  public:

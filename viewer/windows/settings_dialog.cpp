@@ -14,6 +14,7 @@
 #include "viewer/windows/acquire_dialog.h"
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
+#include "viewer/windows/main_window.h"
 
 namespace viewer {
 namespace {
@@ -47,6 +48,14 @@ void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left,
 forms::Integer CheckValue(bool on) { return on ? 1 : 0; }
 
 }  // namespace
+
+void RunSettingsDialog(Main& main, forms::Integer page) {
+  SettingsDialog dialog(main.FeedMultiplexer, main.AppLoaded != False, [&main] { main.SaveTheSettings(); });
+  dialog.Load();
+  if (page != kGeneralPage) dialog.Tabs.SetTab(page);
+  dialog.Show(forms::kModal);
+  if (dialog.IsLoaded()) dialog.Unload();
+}
 
 SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::function<void()> saveSettings)
     : forms::Form(QStringLiteral("Settings")),

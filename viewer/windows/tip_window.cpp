@@ -50,6 +50,11 @@ TipWindow& TipOfTheDay() {
   return *window;
 }
 
+void ShowTipWindow() {
+  TipOfTheDay().Show(forms::kModeless);
+  TipOfTheDay().BringToFront();
+}
+
 TipWindow::TipWindow()
     : forms::Form(QStringLiteral("frmTip")),
       cmdOK(*this, QStringLiteral("cmdOK")),

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/forms/errors.h"
+#include "viewer/windows/main_window.h"
 
 namespace viewer {
 namespace {
@@ -26,6 +27,14 @@ void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left,
 }
 
 }  // namespace
+
+void RunViewSettingsDialog(Main& main, int view) {
+  ViewSettingsDialog dialog(main.ConfigView);
+  dialog.Load();
+  dialog.View = static_cast<forms::Integer>(view);
+  dialog.Show(forms::kModal);
+  if (dialog.IsLoaded()) dialog.Unload();
+}
 
 ViewSettingsDialog::ViewSettingsDialog(const forms::Integer& configView)
     : forms::Form(QStringLiteral("ViewSettings")),

@@ -43,6 +43,12 @@ void InstallFontSubstitutes() {
   });
 }
 
+QFont DefaultFormFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(8);
+  return font;
+}
+
 QString InstalledFamilyFor(const QString& family) {
   InstallFontSubstitutes();
   for (const QString& design : SansSerifDesignFamilies()) {

@@ -5,11 +5,15 @@
 // symbol font whose letters draw window glyphs, has no installed twin: MarlettText() turns its letters
 // into the Unicode symbols they show, to be drawn in an ordinary face.
 
+#include <QFont>
 #include <QString>
 
 namespace forms {
 
 void InstallFontSubstitutes();
+
+// The font of a form that names none, as in VB: MS Sans Serif 8 pt.
+QFont DefaultFormFont();
 
 // The installed family that draws the given design family; families without a mapping are returned
 // as given (Qt resolves them itself).
