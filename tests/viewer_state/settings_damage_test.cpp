@@ -1,6 +1,7 @@
 // Damaged settings files are read as far as they are sound, and a save that dies half-way leaves
 // either the old file or the new one.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,16 @@ TEST_F(SettingsDamageTest, HugeCountsReadOnlyWhatTheFileHolds) {
     }
     EXPECT_TRUE(SaveSettings(loaded, {}, file_));  // whatever was read can be written back
   }
+}
+
+// Something other than a file at the settings file's place reads as a file of defaults, without waiting.
+TEST_F(SettingsDamageTest, PipeInPlaceOfTheFileGivesDefaults) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  Common loaded = FreshRecord();
+  EXPECT_EQ(LoadSettings(loaded, file_), std::nullopt);
+  Common expected = FreshRecord();
+  expected.SettingsMissing = false;
+  ExpectSameStoredFields(expected, loaded);
 }
 
 // A child process saves two different settings again and again and is killed at random moments:

@@ -286,7 +286,7 @@ std::optional<WindowRect> LoadSettings(Common& record, const std::filesystem::pa
   if (!FileExists(file)) {
     record.SettingsMissing = true;
   } else {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   RecordReader in(fd);
   if (fd >= 0) version = ValueOr(in.ReadLong(), Long{0});
