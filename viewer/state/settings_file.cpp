@@ -54,7 +54,7 @@ std::optional<FeedEntry> ReadEntry(RecordReader& in) {
 // they arrive, so a count larger than the file can hold allocates nothing for the missing ones.
 std::vector<FeedEntry> ReadEntries(RecordReader& in, Integer count) {
   std::vector<FeedEntry> entries;
-  for (Integer i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::optional<FeedEntry> entry = ReadEntry(in);
     if (!entry) break;
     entries.push_back(*std::move(entry));
@@ -106,7 +106,7 @@ void ReadLegacySources(SettingsReader& file, Common& record) {
   }
   record.LegacySources.assign(1, QString());
   record.LegacySourceFlags.assign(1, false);
-  for (Integer i = 1; i <= *count; ++i) {
+  for (int i = 1; i <= *count; ++i) {
     std::optional<QString> source = in.ReadText();
     const std::optional<Bool16> flag = file.Holds(kCycling) ? in.ReadBoolean() : Bool16(false);
     if (!source || !flag) break;
