@@ -221,6 +221,20 @@ TEST_F(SettingsFileTest, SavedFileIsTheUsersAloneAndLeavesNothingBeside) {
   EXPECT_EQ(names, std::vector<std::string>{"Rovovez.set"});
 }
 
+// A count beyond its list is the caller's fault: the save throws before it writes, the old file stays.
+TEST_F(SettingsFileTest, CountBeyondItsListLeavesTheOldFile) {
+  Common record = FreshRecord();
+  ASSERT_TRUE(SaveSettings(record, {}, file_));
+  const std::vector<std::uint8_t> before = ReadFile(file_);
+  record.FeedCount = 2;
+  record.Feeds = {{}, {"Gate", "http://gate/", 0}};
+  EXPECT_THROW((void)SaveSettings(record, {}, file_), std::out_of_range);
+  record.FeedCount = 0;
+  record.ViewFeedCount[2] = 5;
+  EXPECT_THROW((void)SaveSettings(record, {}, file_), std::out_of_range);
+  EXPECT_EQ(ReadFile(file_), before);
+}
+
 TEST_F(SettingsFileTest, SaveIntoAMissingFolderSaysWhy) {
   Common record = FreshRecord();
   const viewer::SettingsSaveResult result = SaveSettings(record, {}, folder_ / "missing" / "Rovovez.set");
