@@ -68,14 +68,14 @@ HelpWindow::HelpWindow()
   Label4.SetCaption(QStringLiteral("On Line Support"));
   Place(Label4, 2, 120, 1200, 1335, 255);
   URLLink.Load(nullptr);
-  URLLink.SetCaption(QString::fromUtf8(SupportWebAddress.data(), SupportWebAddress.size()));
+  URLLink.SetCaption(QString::fromUtf8(SupportWebAddress));
   URLLink.SetURL(QStringLiteral("http://") + URLLink.Caption());
   URLLink.SetFont(DialogFont(8.25, false, true));
   Place(URLLink, 3, 1560, 1200, 1965, 195);
   Label5.SetCaption(QStringLiteral("Email Support"));
   Place(Label5, 4, 120, 1560, 1095, 255);
   HyperLink2.Load(nullptr);
-  HyperLink2.SetCaption(QString::fromUtf8(SupportEmailAddress.data(), SupportEmailAddress.size()));
+  HyperLink2.SetCaption(QString::fromUtf8(SupportEmailAddress));
   HyperLink2.SetURL(QStringLiteral("mailto:") + HyperLink2.Caption());
   HyperLink2.SetFont(DialogFont());
   Place(HyperLink2, 5, 1560, 1560, 2100, 195);
