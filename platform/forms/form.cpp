@@ -130,6 +130,8 @@ Form::~Form() {
   loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
   Handles().erase(handle_);
   if (activeForm == this) activeForm = nullptr;
+  for (CommandButton* button : buttons_) button->form_ = nullptr;
+  ReleaseControls();
   window_->Detach();
   delete window_;
 }

@@ -24,8 +24,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace forms {
 namespace {
@@ -57,6 +60,47 @@ TEST_F(ControlsTest, ControlsInAFrameArePlacedFromTheFrame) {
   frame.SetEnabled(False);
   EXPECT_FALSE(text.Widget()->isEnabled());
   EXPECT_EQ(text.Enabled(), True);  // its own setting is kept
+}
+
+// A form, a frame on it, a picture box in the frame and a button and a text box in the picture box,
+// destroyed in every order: a control that outlives its container is taken off the window, and
+// nothing reaches a destroyed container or form.
+using LifetimeTest = test::FormTest;
+
+TEST_F(LifetimeTest, ContainersAndControlsCanBeDestroyedInAnyOrder) {
+  std::vector<int> order{0, 1, 2, 3, 4};
+  do {
+    auto owner = std::make_unique<Form>(QStringLiteral("Owner"));
+    auto frame = std::make_unique<Frame>(*owner, QStringLiteral("Frame1"));
+    auto box = std::make_unique<PictureBox>(*frame, QStringLiteral("Picture1"));
+    auto button = std::make_unique<CommandButton>(*box, QStringLiteral("Command1"));
+    auto text = std::make_unique<TextBox>(*box, QStringLiteral("Text1"));
+    button->SetDefault(True);
+    owner->Show();
+    QWidget* window = owner->Window();
+    for (int step : order) {
+      switch (step) {
+        case 0: owner.reset(); window = nullptr; break;
+        case 1: frame.reset(); break;
+        case 2: box.reset(); break;
+        case 3: button.reset(); break;
+        case 4: text.reset(); break;
+      }
+      const bool frameOnWindow = owner != nullptr;
+      const bool boxOnWindow = frameOnWindow && frame;
+      const std::pair<Control*, bool> survivors[] = {
+          {frame.get(), frameOnWindow}, {box.get(), boxOnWindow}, {button.get(), boxOnWindow && box},
+          {text.get(), boxOnWindow && box}};
+      for (auto [survivor, onWindow] : survivors) {
+        if (!survivor) continue;
+        // Survivors still take their properties; one taken off the window stays hidden.
+        survivor->SetVisible(True);
+        survivor->SetTabIndex(0);
+        EXPECT_EQ(survivor->Widget()->window() == window, onWindow) << survivor->Name().toStdString();
+        EXPECT_EQ(survivor->Widget()->isVisible(), onWindow) << survivor->Name().toStdString();
+      }
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(ControlsTest, WritingTextRaisesChangeOncePerDifferentText) {
