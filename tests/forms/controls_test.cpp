@@ -21,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -65,6 +67,33 @@ TEST_F(ControlsTest, ControlsInAFrameArePlacedFromTheFrame) {
 // A form, a frame on it, a picture box in the frame and a button and a text box in the picture box,
 // destroyed in every order: a control that outlives its container is taken off the window, and
 // nothing reaches a destroyed container or form.
+// As in VB, the border's top line runs through the middle of the caption, so the first row of
+// controls (a line and a half down) lies below it; the caption interrupts the line.
+TEST_F(ControlsTest, FramesDrawTheirCaptionOverTheTopBorder) {
+  Frame frame(form, QStringLiteral("Frame1"));
+  frame.Move(0, 0, 200 * TwipsPerPixelX(), 80 * TwipsPerPixelY());
+  frame.SetCaption(QStringLiteral("General"));
+  const QImage image = frame.Widget()->grab().toImage();
+  const QRgb background = image.pixel(100, 40);
+  const int lineHeight = QFontMetrics(frame.Font()).height();
+  // The first row of the right half (away from the caption) that is not background is the border.
+  int borderRow = -1;
+  for (int y = 0; y < image.height() && borderRow < 0; ++y) {
+    if (image.pixel(150, y) != background) borderRow = y;
+  }
+  EXPECT_GE(borderRow, lineHeight / 2 - 1);
+  EXPECT_LE(borderRow, lineHeight / 2 + 1);
+  // Under the caption the line is interrupted: the caption's letters are all that is drawn there.
+  int inkAbove = 0;
+  for (int x = 8; x < 40; ++x) {
+    for (int y = 0; y < lineHeight; ++y) inkAbove += image.pixel(x, y) != background;
+  }
+  EXPECT_GT(inkAbove, 0) << "the caption is drawn";
+  bool lineUnderCaption = true;
+  for (int x = 8; x < 40; ++x) lineUnderCaption = lineUnderCaption && image.pixel(x, borderRow) != background;
+  EXPECT_FALSE(lineUnderCaption);
+}
+
 using LifetimeTest = test::FormTest;
 
 TEST_F(LifetimeTest, ContainersAndControlsCanBeDestroyedInAnyOrder) {
