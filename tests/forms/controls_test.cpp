@@ -372,6 +372,36 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   EXPECT_EQ(trace, "ok;cancel;other;other;");
 }
 
+// A caption in the Marlett font keeps its letter, and the button draws the glyph the letter stands
+// for: "6" is a downward triangle of Marlett's proportions (7 pixels wide and 4 high at 13 pixels).
+TEST_F(ControlsTest, MarlettCaptionsAreDrawnAsTheirGlyphs) {
+  CommandButton button(form, QStringLiteral("ViewSettingsButton"));
+  button.Move(0, 0, 255, 240);
+  button.SetCaption(QStringLiteral("6"));
+  QFont marlett(QStringLiteral("Marlett"));
+  marlett.setPointSizeF(9.75);
+  button.SetFont(marlett);
+  EXPECT_EQ(button.Caption(), QStringLiteral("6"));
+  const QImage image = button.Widget()->grab().toImage();
+  const QRgb ink = button.Widget()->palette().color(QPalette::ButtonText).rgb();
+  std::vector<int> rowWidths;
+  std::vector<int> rowCentres2;  // twice the centre, to stay in whole numbers
+  for (int y = 0; y < image.height(); ++y) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != ink) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    rowWidths.push_back(last - first + 1);
+    rowCentres2.push_back(first + last);
+  }
+  EXPECT_EQ(rowWidths, (std::vector<int>{7, 5, 3, 1}));
+  for (int centre : rowCentres2) EXPECT_EQ(centre, rowCentres2.front());
+}
+
 TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
   TextBox a(form, QStringLiteral("A"));
   TextBox b(form, QStringLiteral("B"));
