@@ -239,6 +239,9 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   const bool ownEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && TakesEnterKey();
   const Form* form = parent_ ? FormOf(*parent_) : nullptr;
   if (!ownEnter && form && form->DialogButtonFor(*key)) return false;
+  // A held key repeats its KeyDown (and KeyPress) but raises one KeyUp, when it is let go: the
+  // releases the window system puts between the repeats are no key of the control's.
+  if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());

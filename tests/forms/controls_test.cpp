@@ -429,6 +429,7 @@ TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
 
 TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
   Timer timer(form, QStringLiteral("CycleTimer"));
+  form.Load();  // a timer runs while its form is loaded
   int ticks = 0;
   timer.Tick = [&] { ++ticks; };
   timer.SetInterval(0);

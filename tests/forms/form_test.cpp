@@ -86,6 +86,7 @@ TEST_F(FormTest, ClosingTheWindowUnloadsWithTheControlMenuMode) {
 TEST_F(FormTest, ModalShowRunsANestedLoopInWhichTimersTick) {
   TracingForm owner(QStringLiteral("Main"));
   Timer tidy(owner, QStringLiteral("TidyTimer"));
+  owner.Load();
   int ticks = 0;
   tidy.Tick = [&] { ++ticks; };
   tidy.SetInterval(5);
