@@ -166,6 +166,31 @@ TEST_F(ControlsTest, TextBoxCaretSelectionAndMargins) {
   EXPECT_EQ(ErrorOf([&] { text.SetAlignment(3); }), kInvalidPropertyValue);
 }
 
+// Writing Text puts the caret at the start, so a box too narrow for a long URL shows its beginning,
+// whether or not the box has the focus; typing goes on where the caret is.
+TEST_F(ControlsTest, WritingTextPutsTheCaretAtTheStart) {
+  TextBox url(form, QStringLiteral("FeedURL"));
+  url.Move(0, 0, 60 * TwipsPerPixelX(), 285);
+  const QString address = QStringLiteral("http://camera.example:8080/snapshots/image.jpg?feed=yard");
+  test::ShowActive(form);
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused);
+    if (focused) url.SetFocus();
+    url.SetText(address);
+    EXPECT_EQ(url.SelStart(), 0);
+    EXPECT_EQ(url.SelLength(), 0);
+    auto* edit = static_cast<QLineEdit*>(url.Widget());
+    (void)edit->grab();  // the box scrolls its text as it paints
+    EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 2)
+        << "the start of the text is in view";
+    url.SetText(QString());
+  }
+  test::PressKey(Qt::Key_X);
+  url.SetText(QStringLiteral("yard"));
+  test::PressKey(Qt::Key_X);
+  EXPECT_EQ(url.Text(), QStringLiteral("xyard"));
+}
+
 TEST_F(ControlsTest, ValidateWithCancelKeepsTheFocus) {
   TextBox text(form, QStringLiteral("TextC"));
   TextBox other(form, QStringLiteral("Other"));
