@@ -44,6 +44,7 @@ void FrameBox::paintEvent(QPaintEvent*) {
 Frame::Frame(Container& parent, const QString& name)
     : Control(parent, new FrameBox, name), backColor_(parent.BackColor()) {
   Widget()->setFocusPolicy(Qt::NoFocus);
+  Widget()->setAutoFillBackground(true);  // a frame is filled with its BackColor
   SetBackColor(backColor_);
 }
 

@@ -92,6 +92,9 @@ TEST_F(ControlsTest, FramesDrawTheirCaptionOverTheTopBorder) {
   bool lineUnderCaption = true;
   for (int x = 8; x < 40; ++x) lineUnderCaption = lineUnderCaption && image.pixel(x, borderRow) != background;
   EXPECT_FALSE(lineUnderCaption);
+  // The frame is filled with its own BackColor (red: &H0000FF).
+  frame.SetBackColor(0x0000FF);
+  EXPECT_EQ(frame.Widget()->grab().toImage().pixelColor(100, 40), QColor(255, 0, 0));
 }
 
 using LifetimeTest = test::FormTest;

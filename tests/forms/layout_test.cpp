@@ -136,7 +136,6 @@ class SettingsLikeForm : public Form {
     tabs.SetTabCaption(1, QStringLiteral("Camera Feeds"));
 
     auto& general = Place<PictureBox>(c_, tabs, "Tab", 105, 390, 7215, 3135);
-    general.SetBorderStyle(0);
     auto& frame2 = Captioned<Frame>(general, "Frame2", 120, 0, 3375, 1020, "General");
     Captioned<CheckBox>(frame2, "FullScreenCheck", 135, 210, 3075, 255, "Full&screen on startup");
     Captioned<CheckBox>(frame2, "AspectCheck", 135, 465, 2055, 255, "&Maintain Aspect Ratio");
@@ -160,7 +159,6 @@ class SettingsLikeForm : public Form {
             "obtained at any time by pressing the F1 key, or by clicking the help button on the main window.");
 
     auto& feeds = Place<PictureBox>(c_, tabs, "Tab", 105, 405, 7215, 3135);
-    feeds.SetBorderStyle(0);
     feeds.SetVisible(False);
     Wrapped(feeds, "Label3", 30, 30, 5115, 630,
             "Here you can edit the master list of feeds to monitor. Click \"Save\" to save the details of the feed "
