@@ -31,6 +31,13 @@ class Splash;
 // The window's title, also the title of its message boxes.
 inline constexpr const char* kMainTitle = "Kestrin Rovovez";
 
+// The rectangle (screen pixels) that full screen covers: the monitor that shows `window` (the primary
+// screen when it lies on none), or the half of it that the half-span option names.
+WindowRect GetDisplayRect(const forms::Form& window);
+// `display` cut to one half: side 0 the left, 1 the right, 2 the top, 3 the bottom half (a half of an
+// odd length rounded to even); any other side leaves it whole.
+WindowRect HalfSpanRect(WindowRect display, forms::Integer side);
+
 class Main : public forms::Form {
  public:
   Main();
@@ -140,11 +147,20 @@ class Main : public forms::Form {
   void Pane_Paint(int view);
   void Form_GotFocus();
   void Form_KeyUp(forms::Integer& keyCode, forms::Integer& shift);
+  bool HasSlot(int view) const;
+  bool EligibleForStep(int view) const;
+  void StepView(int view);
+  void StepViewsBack();
+  void ToggleCyclingAndPauseMark();
+  void LeaveFullScreenByEscape();
 
   // ---- full screen (main_full_screen.cpp) ----
   void Check1_Click();
   void Pane_DblClick(int view);
   void ApplyFullScreen();
+  void EnterFullScreenMode();
+  void ReturnToWindow();
+  void PlaceStatusLamps();
 
   PerView<bool> CaptionPending{};  // the view's name is still to be written under its pane
   std::unique_ptr<Splash> splash_;
