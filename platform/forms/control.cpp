@@ -252,7 +252,10 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
       if (code == 0) return true;
     }
     OnWidgetKeyUp(code, shift);
-    return !alive || code == 0;  // a control its handler destroyed takes nothing further
+    // A control its handler destroyed takes nothing further. Nor does the window: a handler that
+    // moved the focus (a control it hid, a window it opened) has dealt with the key, which must not
+    // reach the window's own key events on its way up as a key of a window without focus.
+    return !alive || code == 0 || QApplication::focusWidget() != target;
   }
   for (Container* c : chain) {
     c->PreviewKeyDown(code, shift);
@@ -260,7 +263,7 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   }
   OnWidgetKeyDown(code, shift);
   if (!alive) return true;
-  if (code == 0) return true;
+  if (code == 0 || QApplication::focusWidget() != target) return true;
   const QString text = key->text();
   if (text.size() != 1) return false;
   Integer ascii = static_cast<Integer>(text.at(0).unicode());

@@ -51,13 +51,16 @@ class RecordingMultiplexer
   HRESULT SetDrawPause(SHORT SlotID, LONG Val) override { return Note("SetDrawPause", SlotID, Val); }
   HRESULT SetMaintainAspectRatio(SHORT SlotID, LONG Val) override { return Note("SetMaintainAspectRatio", SlotID, Val); }
   HRESULT SetFeedPaused(SHORT SlotID, LONG Val) override { return Note("SetFeedPaused", SlotID, Val); }
-  HRESULT Tidy() override { return S_OK; }  // every 100 ms: not worth a line
+  HRESULT Tidy() override {  // every 100 ms: counted, not worth a line
+    ++Log().tidies;
+    return S_OK;
+  }
   HRESULT Shutdown() override {
     Record("Shutdown");
     return S_OK;
   }
   HRESULT get_GrabDone(SHORT, LONG* pVal) override {
-    *pVal = 1;
+    *pVal = Log().grabDone;
     return S_OK;
   }
   HRESULT get_StubSanity(SHORT* pVal) override {

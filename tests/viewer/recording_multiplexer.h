@@ -16,6 +16,8 @@ struct RecordingLog {
   // windows look like at that moment.
   std::function<void(const std::string& call)> observer;
   short stubSanity = 0;  // what StubSanity answers
+  long grabDone = 1;     // what GrabDone answers for every slot
+  int tidies = 0;        // Tidy calls (not logged: the window makes one every 100 ms)
   int live = 0;          // objects alive
 };
 

@@ -25,6 +25,8 @@ RecordingLog& RecordingMultiplexer() {
   log->calls.clear();
   log->observer = nullptr;
   log->stubSanity = 0;
+  log->grabDone = 1;
+  log->tidies = 0;
   return *log;
 }
 
