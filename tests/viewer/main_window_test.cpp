@@ -96,7 +96,9 @@ TEST_F(MainWindowTest, FirstRunStartsInOrderAndEndsInOrder) {
   EXPECT_EQ(main.ConfigView, 0);
   ASSERT_NE(main.SysTray, nullptr);
   EXPECT_FALSE(main.SysTray->Visible()) << "the tray object is made but never shown";
-  EXPECT_FALSE(main.SysTray->Icon().IsNone());
+  EXPECT_FALSE(main.SysTray->Icon().Icon().availableSizes().empty()) << "the tray takes the program's icon";
+  EXPECT_FALSE(main.Icon().Icon().availableSizes().empty());
+  EXPECT_FALSE(main.QuadViewEnable.Picture().Pixmap().isNull()) << "the toolbar pictures are embedded";
   EXPECT_EQ(main.CycleTimer.Interval(), 10000);
   EXPECT_TRUE(main.CycleTimer.Enabled());
   EXPECT_EQ(main.TidyTimer.Interval(), 100);

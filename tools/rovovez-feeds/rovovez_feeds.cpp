@@ -74,6 +74,8 @@ bool Add(Common& record, const QString& name, const QString& url, const std::vec
     if (count > record.ViewFeeds.UBound()) record.ViewFeeds.ReDimPreserve(count);
     record.ViewFeeds(v, count) = entry;
     record.ViewFeedCount[v] = static_cast<viewer::Integer>(count);
+    // A view whose list was empty (it was stored at position 0) shows the feed it now has.
+    if (record.CurrentPos[v] < 1) record.CurrentPos[v] = 1;
   }
   return true;
 }
