@@ -40,7 +40,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 void TraceMessage(const QString& /*message*/) {}
 
 bool FileExists(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a FIFO must not hang the caller
   if (fd < 0) return false;
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

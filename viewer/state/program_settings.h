@@ -12,10 +12,10 @@ inline constexpr std::string_view kPasswordScrambleKey = "Quiet lenses watch 4 w
 static_assert(kPasswordScrambleKey.size() == 51);
 
 // The sentence that ends the start-up message about a failed JPEG library binding.
-inline constexpr std::string_view SupportContactText =
-    "Please contact support at support@rovovez.example, naming the message above.";
+inline constexpr char SupportContactText[] =
+    "Please contact support at support@rovovez.example.";
 // Shown as links in the Help window.
-inline constexpr std::string_view SupportWebAddress = "https://rovovez.example/support";
-inline constexpr std::string_view SupportEmailAddress = "support@rovovez.example";
+inline constexpr char SupportWebAddress[] = "https://rovovez.example/support";
+inline constexpr char SupportEmailAddress[] = "support@rovovez.example";
 
 }  // namespace viewer

@@ -30,7 +30,7 @@ enum Since : Long {
   kWindowRect = 12,
 };
 
-constexpr int kDefaultLegacySourceCount = 6;
+constexpr Integer kDefaultLegacySourceCount = 6;
 
 // A legacy source that names a folder gets the trailing backslash the old program expected; addresses,
 // picture files and empty entries stay as they are. A text that would no longer fit a record stays too.
@@ -54,7 +54,7 @@ std::optional<FeedEntry> ReadEntry(RecordReader& in) {
 // they arrive, so a count larger than the file can hold allocates nothing for the missing ones.
 std::vector<FeedEntry> ReadEntries(RecordReader& in, Integer count) {
   std::vector<FeedEntry> entries;
-  for (Integer i = 0; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::optional<FeedEntry> entry = ReadEntry(in);
     if (!entry) break;
     entries.push_back(*std::move(entry));
@@ -97,14 +97,18 @@ class SettingsReader {
 
 void ReadLegacySources(SettingsReader& file, Common& record) {
   RecordReader& in = file.In();
-  std::optional<Integer> count;
-  if (file.Holds(kFirstVersion)) count = in.ReadCount();
-  const Integer wanted = ValueOr(count, static_cast<Integer>(kDefaultLegacySourceCount));
+  const std::optional<Integer> count = file.Holds(kFirstVersion) ? in.ReadCount() : std::nullopt;
+  if (!count) {  // not in the file: the default list of empty sources
+    record.LegacySourceCount = kDefaultLegacySourceCount;
+    record.LegacySources.assign(kDefaultLegacySourceCount + 1, QString());
+    record.LegacySourceFlags.assign(kDefaultLegacySourceCount + 1, false);
+    return;
+  }
   record.LegacySources.assign(1, QString());
   record.LegacySourceFlags.assign(1, false);
-  for (Integer i = 1; i <= wanted; ++i) {
-    std::optional<QString> source = count ? in.ReadText() : QString();
-    const std::optional<Bool16> flag = !count ? Bool16(false) : file.Holds(kCycling) ? in.ReadBoolean() : Bool16(false);
+  for (int i = 1; i <= *count; ++i) {
+    std::optional<QString> source = in.ReadText();
+    const std::optional<Bool16> flag = file.Holds(kCycling) ? in.ReadBoolean() : Bool16(false);
     if (!source || !flag) break;
     record.LegacySources.push_back(FixLegacySource(*std::move(source)));
     record.LegacySourceFlags.push_back(*flag);
@@ -282,7 +286,7 @@ std::optional<WindowRect> LoadSettings(Common& record, const std::filesystem::pa
   if (!FileExists(file)) {
     record.SettingsMissing = true;
   } else {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   RecordReader in(fd);
   if (fd >= 0) version = ValueOr(in.ReadLong(), Long{0});

@@ -49,7 +49,9 @@ struct SettingsSaveResult {
 // `window`. The new file is written beside the old one and renamed over it, so the folder always
 // holds either the old file or the new one, whole; it is readable by the user only. A text longer
 // than 126 bytes refuses the save (nothing is truncated, the old file stays). A password not yet
-// hashed is hashed first, and `record` keeps the hash.
+// hashed is hashed first, and `record` keeps the hash. A count beyond its list (FeedCount above the
+// last element of Feeds, a view count above ViewFeeds.UBound()) is a fault of the caller: it throws
+// std::out_of_range before anything is written.
 [[nodiscard]] SettingsSaveResult SaveSettings(Common& record, const WindowRect& window,
                                               const std::filesystem::path& file = SettingsFilePath());
 
