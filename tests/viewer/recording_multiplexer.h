@@ -18,6 +18,7 @@ struct RecordingLog {
   short stubSanity = 0;  // what StubSanity answers
   long grabDone = 1;     // what GrabDone answers for every slot
   int tidies = 0;        // Tidy calls (not logged: the window makes one every 100 ms)
+  bool failCreateFeed = false;  // CreateFeed answers E_FAIL (and is recorded as failed)
   int live = 0;          // objects alive
 };
 

@@ -27,6 +27,7 @@ RecordingLog& RecordingMultiplexer() {
   log->stubSanity = 0;
   log->grabDone = 1;
   log->tidies = 0;
+  log->failCreateFeed = false;
   return *log;
 }
 
