@@ -38,6 +38,7 @@ void Container::ReleaseControls() {
   for (Control* child : children_) {
     child->parent_ = nullptr;
     if (child->widget_) child->widget_->setParent(&OrphanedWidgets());
+    child->LeaveTabScope();
   }
   children_.clear();
   for (Control* member : tabMembers_) member->tabScope_ = nullptr;
@@ -88,6 +89,15 @@ Control::~Control() {
   if (parent_) Erase(parent_->children_, this);
   if (tabScope_) Erase(tabScope_->tabMembers_, this);
   delete widget_.data();
+}
+
+// A control taken off its window leaves the tab order, with the controls inside it.
+void Control::LeaveTabScope() {
+  if (tabScope_) Erase(tabScope_->tabMembers_, this);
+  tabScope_ = nullptr;
+  if (const auto* inner = dynamic_cast<const Container*>(this)) {
+    for (Control* child : inner->children_) child->LeaveTabScope();
+  }
 }
 
 Single Control::Left() const { return PixelsToTwipsX(widget_->x()); }

@@ -123,6 +123,7 @@ TEST_F(LifetimeTest, ContainersAndControlsCanBeDestroyedInAnyOrder) {
       const std::pair<Control*, bool> survivors[] = {
           {frame.get(), frameOnWindow}, {box.get(), boxOnWindow}, {button.get(), boxOnWindow && box},
           {text.get(), boxOnWindow && box}};
+      Integer onWindowCount = 0;
       for (auto [survivor, onWindow] : survivors) {
         if (!survivor) continue;
         // Survivors still take their properties; one taken off the window stays hidden.
@@ -130,6 +131,11 @@ TEST_F(LifetimeTest, ContainersAndControlsCanBeDestroyedInAnyOrder) {
         survivor->SetTabIndex(0);
         EXPECT_EQ(survivor->Widget()->window() == window, onWindow) << survivor->Name().toStdString();
         EXPECT_EQ(survivor->Widget()->isVisible(), onWindow) << survivor->Name().toStdString();
+        onWindowCount += onWindow ? 1 : 0;
+      }
+      // Only the controls still on the window count in its tab order: a new one comes after them.
+      if (owner) {
+        EXPECT_EQ(TextBox(*owner, QStringLiteral("Next")).TabIndex(), onWindowCount);
       }
     }
   } while (std::next_permutation(order.begin(), order.end()));
