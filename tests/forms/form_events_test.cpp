@@ -164,6 +164,27 @@ TEST_F(FormEventsTest, HeldKeysRaiseKeyDownPerRepeatAndOneKeyUp) {
   }
 }
 
+// A handler that moves the focus (it hides the control, or opens a window) has dealt with the
+// key: on its way up the key must not reach the window as a key of its own, a second time.
+TEST_F(FormEventsTest, AKeyWhoseHandlerMovedTheFocusIsRaisedOnce) {
+  SequenceForm form;
+  form.SetKeyPreview(True);
+  TextBox text(form, QStringLiteral("Text1"));
+  // As a prompt the handler opens leaves the focus when it closes: with the window.
+  const auto moveFocus = [&](Integer&, Integer&) { form.Window()->setFocus(); };
+  text.KeyDown = moveFocus;
+  text.KeyUp = moveFocus;
+  test::ShowActive(form);
+  for (const bool press : {true, false}) {
+    text.SetFocus();
+    ASSERT_TRUE(text.HasFocus());
+    form.trace.clear();
+    QTest::simulateEvent(text.Widget(), press, Qt::Key_Escape, Qt::NoModifier, QString(), false);
+    EXPECT_EQ(form.trace, press ? "down27;" : "up27;");
+    EXPECT_FALSE(text.Widget()->hasFocus());
+  }
+}
+
 TEST_F(FormEventsTest, UnloadStopsTheFormsTimers) {
   SequenceForm form;
   Timer cycle(form, QStringLiteral("CycleTimer"));
