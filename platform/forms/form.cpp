@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
@@ -438,6 +439,16 @@ void Form::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
   window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+}
+
+bool Form::AwaitFrame(int milliseconds) {
+  if (!window_->isVisible() || !(style_ & (WS_CAPTION | WS_THICKFRAME))) return false;
+  QElapsedTimer clock;
+  clock.start();
+  while (FrameExtra().isEmpty() && clock.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return !FrameExtra().isEmpty();
 }
 
 bool Form::BringToFront() {

@@ -128,6 +128,10 @@ class Form : public Container {
   // again (style bits or border style), another rectangle or a window state.
   void SetWindowRect(const QRect& outer);
   bool IsFullScreen() const { return fullScreen_; }
+  // A window that has just been given a frame again gets it from the window manager only later;
+  // until then positions are taken as the client area's. Runs the waiting events until the frame is
+  // there (at most `milliseconds`); true when it is. A frameless or hidden window has none to wait for.
+  bool AwaitFrame(int milliseconds);
   // Raises the window above the others, shows it (restoring it when minimised) and asks the window
   // system to make it the active window, which it does asynchronously; false when the window could
   // not be shown.

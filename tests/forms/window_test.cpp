@@ -120,6 +120,16 @@ TEST_F(WindowTest, AFramelessWindowOverAWholeMonitorTakesTheFullScreenState) {
   }
 }
 
+TEST_F(WindowTest, AwaitingTheFrameEndsWhenTheWindowHasOneAndAFramelessWindowHasNoneToWaitFor) {
+  MainLike form;
+  EXPECT_FALSE(form.AwaitFrame(100)) << "a hidden window";
+  form.Show();
+  EXPECT_TRUE(form.AwaitFrame(2000));
+  EXPECT_GT(form.WindowRect().height(), form.Window()->height());
+  form.SetStyle(form.Style() & ~kFrameBits);
+  EXPECT_FALSE(form.AwaitFrame(100));
+}
+
 TEST_F(WindowTest, AModalFormBelongsToTheActiveFormWhichIsActiveAgainAfterIt) {
   MainLike main;
   test::ShowActive(main);

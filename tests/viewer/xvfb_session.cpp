@@ -124,8 +124,14 @@ bool CloseWindow(const char* title) {
     pending.pop_back();
     xcb_get_property_reply_t* name = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-    if (name && std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                            static_cast<std::size_t>(xcb_get_property_value_length(name))) == title) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    // Only a window on the screen: a toolkit may keep a native window it no longer shows.
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (viewable && name &&
+        std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(name))) == title) {
       target = window;
     }
     std::free(name);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr Single kPaneTop = 675;    // twips: the panes start under the toolbar outside full screen
 constexpr Single kLampInset = 1.5;  // lamp sizes in from the pane's bottom-right corner
+constexpr int kFrameWaitMs = 1000;  // how long the window manager may take to frame the window again
 
 enum HalfSpanSideKind : Integer { kLeftHalf = 0, kRightHalf = 1, kTopHalf = 2, kBottomHalf = 3 };
 
@@ -165,6 +166,9 @@ void Main::ReturnToWindow() {
   SetCaption(QString::fromLatin1(kMainTitle));
   SetBorderStyle(forms::kBorderSizable);
   SetWindowState(forms::kWindowNormal);
+  // The window manager gives the frame back, and the toolkit the size from before full screen, only
+  // later: the layout's size and the old place come after them.
+  AwaitFrame(kFrameWaitMs);
   ButtonFrame.SetVisible(True);
   PictureFrame.SetTop(kPaneTop);
   SizePanes(common.ZoomFactor);
