@@ -451,6 +451,15 @@ bool Form::AwaitFrame(int milliseconds) {
   return !FrameExtra().isEmpty();
 }
 
+bool Form::AwaitWindowRect(const QRect& outer, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (window_->frameGeometry() != outer && clock.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return window_->frameGeometry() == outer;
+}
+
 bool Form::BringToFront() {
   if (window_->isMinimized()) window_->showNormal();
   else window_->show();

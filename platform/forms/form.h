@@ -132,6 +132,9 @@ class Form : public Container {
   // until then positions are taken as the client area's. Runs the waiting events until the frame is
   // there (at most `milliseconds`); true when it is. A frameless or hidden window has none to wait for.
   bool AwaitFrame(int milliseconds);
+  // Runs the waiting events until the window manager has given the window the outer rectangle
+  // `outer` (at most `milliseconds`), so that the resizes it reports come now; true when it has.
+  bool AwaitWindowRect(const QRect& outer, int milliseconds);
   // Raises the window above the others, shows it (restoring it when minimised) and asks the window
   // system to make it the active window, which it does asynchronously; false when the window could
   // not be shown.

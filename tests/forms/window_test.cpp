@@ -86,7 +86,7 @@ TEST_F(WindowTest, AFramelessWindowOverAWholeMonitorTakesTheFullScreenState) {
   form.SetBorderStyle(kBorderFixedDialog);
   EXPECT_TRUE(form.IsFullScreen());
   EXPECT_TRUE(InFullScreenState(form));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.WindowRect() == monitor; }, 2000));
+  EXPECT_TRUE(form.AwaitWindowRect(monitor, 2000));
   EXPECT_TRUE(Frameless(form));
   // Leaving: a frame again gives the state back, and the old position can be restored.
   form.SetBorderStyle(kBorderSizable);

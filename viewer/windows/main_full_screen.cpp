@@ -16,7 +16,7 @@ namespace {
 
 constexpr Single kPaneTop = 675;    // twips: the panes start under the toolbar outside full screen
 constexpr Single kLampInset = 1.5;  // lamp sizes in from the pane's bottom-right corner
-constexpr int kFrameWaitMs = 1000;  // how long the window manager may take to frame the window again
+constexpr int kFrameWaitMs = 1000;  // how long the window manager may take to frame or place the window
 
 enum HalfSpanSideKind : Integer { kLeftHalf = 0, kRightHalf = 1, kTopHalf = 2, kBottomHalf = 3 };
 
@@ -100,8 +100,12 @@ void Main::EnterFullScreenMode() {
   SetBorderStyle(forms::kBorderFixedDialog);
   SetStyle(Style() & ~(forms::WS_CAPTION | forms::WS_THICKFRAME));
   SetWindowRect(display);
-  // Brought to the top and activated; a window still loading is shown by its start-up.
-  if (Visible()) BringToFront();
+  // Brought to the top and activated; a window still loading is shown by its start-up. The window
+  // manager's resizes arrive while Resizing still holds, so that none of them asks for the password.
+  if (Visible()) {
+    BringToFront();
+    AwaitWindowRect(display, kFrameWaitMs);
+  }
   SetBorderStyle(forms::kBorderFixedDialog);
   common.FullScreen = true;
 
