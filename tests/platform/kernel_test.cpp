@@ -1,9 +1,12 @@
 // Kernel objects, waits, threads, clocks, modules, resources and the end of the process.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -297,6 +300,75 @@ TEST_F(Modules, TheModuleOfAnAddress) {
     EXPECT_EQ(GetModuleFileNameA(platform, small, sizeof small), 7u);  // cut to fit
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(small[7], '\0');
+}
+
+TEST_F(Modules, OnlyTheModulesOwnSymbolsAreFound) {
+    // The library links the component: the system loader's lookup on its handle reaches the
+    // component's entry points, which must not pass for the library's own.
+    HMODULE dependent = LoadLibraryA(CORE_TEST_MODULE_DIR "/libCoreTestDependent.so");
+    ASSERT_NE(dependent, nullptr) << LastLibraryError();
+    EXPECT_NE(GetProcAddress(dependent, "CoreTestDependentEntry"), nullptr);
+    for (const char* entry : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+        EXPECT_EQ(GetProcAddress(dependent, entry), nullptr) << entry;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
+    HMODULE component = GetModuleHandleA("CoreTestComponent.dll");  // loaded as the library's dependency
+    ASSERT_NE(component, nullptr);
+    EXPECT_NE(GetProcAddress(component, "DllCanUnloadNow"), nullptr);
+    EXPECT_TRUE(FreeLibrary(dependent));
+}
+
+TEST_F(Modules, RelativePathsAreRefused) {
+    platform_test::ScopedCurrentFolder here(CORE_TEST_MODULE_DIR);
+    for (const char* name : {"./libCoreTestComponent.so", "../modules/CoreTestComponent.dll"}) {
+        EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << name;
+        EXPECT_NE(LastLibraryError().find("relative"), std::string::npos) << LastLibraryError();
+    }
+}
+
+TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
+    // Each case is a copy of the component in a folder of its own, changed in one way.
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& folder, const std::string& file)> change;  // false: not possible here
+        bool loads;
+    } cases[] = {
+        {"a private folder", [](auto&, auto&) { return true; }, true},
+        {"a folder writable by all", [](auto& folder, auto&) { return ::chmod(folder.c_str(), 0777) == 0; }, false},
+        {"a folder writable by all with the sticky bit",
+         [](auto& folder, auto&) { return ::chmod(folder.c_str(), 01777) == 0; }, true},
+        {"a file writable by others", [](auto&, auto& file) { return ::chmod(file.c_str(), 0646) == 0; }, false},
+        {"a folder writable by a group of other users",
+         [](auto& folder, auto&) {
+             return ::chown(folder.c_str(), static_cast<uid_t>(-1), 4321) == 0 && ::chmod(folder.c_str(), 0770) == 0;
+         },
+         false},
+        {"a file of another user", [](auto&, auto& file) { return platform_test::GiveToAnotherUser(file); }, false},
+        {"a folder of another user", [](auto& folder, auto&) { return platform_test::GiveToAnotherUser(folder); },
+         false},
+    };
+    std::string notSetUp;
+    for (const auto& c : cases) {
+        platform_test::TempFolder scratch;
+        const std::string folder = scratch.path() + "/modules";
+        const std::string file = folder + "/libCoreTestComponent.so";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        std::filesystem::copy_file(CORE_TEST_MODULE_DIR "/libCoreTestComponent.so", file);
+        if (!c.change(folder, file)) {
+            notSetUp += std::string(" ") + c.name + ";";
+            continue;
+        }
+        HMODULE module = LoadLibraryA(file.c_str());
+        EXPECT_EQ(module != nullptr, c.loads) << c.name << ": " << LastLibraryError();
+        if (module) {
+            EXPECT_TRUE(FreeLibrary(module));
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
+            EXPECT_NE(LastLibraryError().find(file), std::string::npos) << LastLibraryError();
+        }
+    }
+    if (!notSetUp.empty()) GTEST_SKIP() << "not tried, as only root can give files away:" << notSetUp;
 }
 
 std::string ReadFile(const std::string& path) {

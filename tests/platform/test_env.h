@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -48,5 +49,29 @@ private:
     rovovez::test::ScopedEnv config_;
     rovovez::test::ScopedEnv runtime_;
 };
+
+// The process's current folder, changed for the lifetime of the object.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// Gives a file or folder to a user other than this process's, as another local user's files are;
+// false when that cannot be done (only root may give files away).
+inline bool GiveToAnotherUser(const std::string& path) {
+    constexpr uid_t kAnotherUser = 4321;
+    return ::geteuid() != kAnotherUser && ::chown(path.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
+}
 
 }  // namespace platform_test
