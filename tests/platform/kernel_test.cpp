@@ -5,9 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -371,10 +369,7 @@ TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
     if (!notSetUp.empty()) GTEST_SKIP() << "not tried, as only root can give files away:" << notSetUp;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using platform_test::ReadFile;
 
 TEST_F(Modules, ResourcesOfAModuleByTypeAndId) {
     HMODULE module = LoadLibraryA("CoreTestComponent.dll");

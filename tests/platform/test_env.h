@@ -4,9 +4,12 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/scoped_env.h"
@@ -49,6 +52,29 @@ private:
     rovovez::test::ScopedEnv config_;
     rovovez::test::ScopedEnv runtime_;
 };
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs body in a child process; the child's exit code is body's result.
+inline pid_t Spawn(int (*body)(int), int argument) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body(argument));
+    return child;
+}
+
+// The child's exit code, or -1 when it did not exit (killed by a signal).
+inline int ExitCodeOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 // The process's current folder, changed for the lifetime of the object.
 class ScopedCurrentFolder {
