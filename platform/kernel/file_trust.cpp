@@ -11,8 +11,9 @@
 namespace kernel {
 namespace {
 
-// Whether `gid` is the primary group of `uid` and has nobody else among its members: then its
-// write permission gives nobody but the owner anything (umask 002 with one group per user).
+// Whether `gid` is the private group of `uid`: its primary group, named as the user, with nobody
+// else among its members. Its write permission then gives nobody but the owner anything (the
+// usual umask 002 with one group per user).
 bool IsPrivateGroupOf(uid_t uid, gid_t gid) {
     std::vector<char> buffer(16384);
     passwd user{};
@@ -25,7 +26,7 @@ bool IsPrivateGroupOf(uid_t uid, gid_t gid) {
     group* foundGroup = nullptr;
     while (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &foundGroup) == ERANGE)
         groupBuffer.resize(groupBuffer.size() * 2);
-    if (!foundGroup) return false;
+    if (!foundGroup || userName != entry.gr_name) return false;
     for (char** member = entry.gr_mem; member && *member; ++member)
         if (userName != *member) return false;
     return true;

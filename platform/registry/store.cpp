@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -72,6 +72,10 @@ bool MakeFolders(const std::string& file) {
     return true;
 }
 
+std::string NotUsed(const std::string& path, const std::string& why) {
+    return "the registry " + path + " is not used: " + why;
+}
+
 // Whoever can write the registry's folder or one above it can replace the file, and with it the
 // modules that class creation loads: such a folder is not used. "" when the folder is sound.
 std::string WhyFolderUnusable(const std::string& path) {
@@ -79,7 +83,7 @@ std::string WhyFolderUnusable(const std::string& path) {
     char resolved[PATH_MAX];
     if (!::realpath(folder.c_str(), resolved)) return Errno("cannot examine the folder of", path);
     const std::string why = kernel::WhyUntrustedPath(resolved);
-    return why.empty() ? why : "the registry " + path + " is not used: " + why;
+    return why.empty() ? why : NotUsed(path, why);
 }
 
 // How long a writer waits for another one before it gives up.
@@ -113,7 +117,8 @@ public:
             return;
         }
         struct stat st {};
-        std::string why = ::fstat(fd_, &st) == 0 ? kernel::WhyUntrusted(lockPath, st) : Errno("cannot examine", lockPath);
+        std::string why = ::fstat(fd_, &st) != 0 ? Errno("cannot examine", lockPath) : kernel::WhyUntrusted(lockPath, st);
+        if (!why.empty()) why = NotUsed(path, why);
         if (why.empty()) why = Acquire(lockPath);
         if (!why.empty()) {
             LastProblem() = std::move(why);
@@ -201,7 +206,7 @@ LONG Refresh(Cache& cache, const std::string& path) {
         return ERROR_REGISTRY_IO_FAILED;
     }
     if (std::string why = kernel::WhyUntrusted(path, opened); !why.empty()) {
-        LastProblem() = "the registry " + path + " is not used: " + why;
+        LastProblem() = NotUsed(path, why);
         return ERROR_REGISTRY_IO_FAILED;
     }
     Tree tree;
@@ -317,7 +322,8 @@ std::string UsableFilePath() {
     std::string path = FilePath();
     if (path.empty())
         LastProblem() =
-            "the registry has no place: neither XDG_CONFIG_HOME nor HOME names a full path to a folder of this user";
+            "the registry has no place: neither XDG_CONFIG_HOME nor HOME names a full path (a shared folder such "
+            "as /tmp is not used instead)";
     return path;
 }
 

@@ -327,27 +327,8 @@ TEST_F(Modules, RelativePathsAreRefused) {
 
 TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
     // Each case is a copy of the component in a folder of its own, changed in one way.
-    const struct {
-        const char* name;
-        std::function<bool(const std::string& folder, const std::string& file)> change;  // false: not possible here
-        bool loads;
-    } cases[] = {
-        {"a private folder", [](auto&, auto&) { return true; }, true},
-        {"a folder writable by all", [](auto& folder, auto&) { return ::chmod(folder.c_str(), 0777) == 0; }, false},
-        {"a folder writable by all with the sticky bit",
-         [](auto& folder, auto&) { return ::chmod(folder.c_str(), 01777) == 0; }, true},
-        {"a file writable by others", [](auto&, auto& file) { return ::chmod(file.c_str(), 0646) == 0; }, false},
-        {"a folder writable by a group of other users",
-         [](auto& folder, auto&) {
-             return ::chown(folder.c_str(), static_cast<uid_t>(-1), 4321) == 0 && ::chmod(folder.c_str(), 0770) == 0;
-         },
-         false},
-        {"a file of another user", [](auto&, auto& file) { return platform_test::GiveToAnotherUser(file); }, false},
-        {"a folder of another user", [](auto& folder, auto&) { return platform_test::GiveToAnotherUser(folder); },
-         false},
-    };
     std::string notSetUp;
-    for (const auto& c : cases) {
+    for (const auto& c : platform_test::Standings()) {
         platform_test::TempFolder scratch;
         const std::string folder = scratch.path() + "/modules";
         const std::string file = folder + "/libCoreTestComponent.so";
@@ -358,7 +339,7 @@ TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
             continue;
         }
         HMODULE module = LoadLibraryA(file.c_str());
-        EXPECT_EQ(module != nullptr, c.loads) << c.name << ": " << LastLibraryError();
+        EXPECT_EQ(module != nullptr, c.trusted) << c.name << ": " << LastLibraryError();
         if (module) {
             EXPECT_TRUE(FreeLibrary(module));
         } else {

@@ -184,36 +184,15 @@ TEST_F(RegistryFile, TemporaryFilesOfDeadWritersAreRemoved) {
 
 TEST(RegistryTrust, FoldersAndFilesOthersCouldChangeAreNotUsed) {
     const std::string text = "Rovovez registry 2\n[HKEY_CURRENT_USER\\K]\n\"v\"=sz:\"1\"\nend\n";
-    const struct {
-        const char* name;
-        std::function<bool(const std::string& folder, const std::string& file)> change;  // false: not possible here
-        bool usable;
-    } cases[] = {
-        {"a private folder", [](auto&, auto&) { return true; }, true},
-        {"a folder writable by its owner's own group",
-         [](auto& folder, auto&) { return ::chmod(folder.c_str(), 0770) == 0; }, true},
-        {"a folder writable by all with the sticky bit",
-         [](auto& folder, auto&) { return ::chmod(folder.c_str(), 01777) == 0; }, true},
-        {"a folder writable by all", [](auto& folder, auto&) { return ::chmod(folder.c_str(), 0777) == 0; }, false},
-        {"a folder writable by a group of other users",
-         [](auto& folder, auto&) {
-             return ::chown(folder.c_str(), static_cast<uid_t>(-1), 4321) == 0 && ::chmod(folder.c_str(), 0770) == 0;
-         },
-         false},
-        {"a file writable by others", [](auto&, auto& file) { return ::chmod(file.c_str(), 0646) == 0; }, false},
-        {"a folder of another user", [](auto& folder, auto&) { return platform_test::GiveToAnotherUser(folder); },
-         false},
-        {"a file of another user", [](auto&, auto& file) { return platform_test::GiveToAnotherUser(file); }, false},
-    };
     std::string notSetUp;
-    for (const auto& c : cases) {
+    for (const auto& c : platform_test::Standings()) {
         FreshRegistry registry;
         WriteFile(registry.file(), text);
         if (!c.change(registry.folder(), registry.file())) {
             notSetUp += std::string(" ") + c.name + ";";
             continue;
         }
-        if (c.usable) {
+        if (c.trusted) {
             EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "v"), "1") << c.name << ": " << RegistryLastProblem();
             EXPECT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "w", "2"), ERROR_SUCCESS) << c.name;
             continue;

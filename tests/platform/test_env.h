@@ -4,13 +4,16 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/scoped_env.h"
 
@@ -98,6 +101,34 @@ private:
 inline bool GiveToAnotherUser(const std::string& path) {
     constexpr uid_t kAnotherUser = 4321;
     return ::geteuid() != kAnotherUser && ::chown(path.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
+}
+
+// How a file and its folder may stand: as this user left them, or as another local user could
+// have made them, so that they could put their own code or settings there. `change` gives a
+// fresh file and folder of this user that standing; false when it cannot be done here.
+struct Standing {
+    const char* name;
+    std::function<bool(const std::string& folder, const std::string& file)> change;
+    bool trusted;
+};
+
+inline std::vector<Standing> Standings() {
+    auto mode = [](const std::string& path, mode_t bits) { return ::chmod(path.c_str(), bits) == 0; };
+    return {
+        {"a private folder", [](auto&, auto&) { return true; }, true},
+        {"a folder writable by its owner's own group", [=](auto& folder, auto&) { return mode(folder, 0770); }, true},
+        {"a folder writable by all with the sticky bit", [=](auto& folder, auto&) { return mode(folder, 01777); },
+         true},
+        {"a folder writable by all", [=](auto& folder, auto&) { return mode(folder, 0777); }, false},
+        {"a folder writable by a group of other users",
+         [=](auto& folder, auto&) {
+             return ::chown(folder.c_str(), static_cast<uid_t>(-1), 4321) == 0 && mode(folder, 0770);
+         },
+         false},
+        {"a file writable by others", [=](auto&, auto& file) { return mode(file, 0646); }, false},
+        {"a folder of another user", [](auto& folder, auto&) { return GiveToAnotherUser(folder); }, false},
+        {"a file of another user", [](auto&, auto& file) { return GiveToAnotherUser(file); }, false},
+    };
 }
 
 }  // namespace platform_test
