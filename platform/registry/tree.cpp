@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace registry {
 namespace {
@@ -29,6 +30,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
         }
     }
     out += '"';
+}
+
+bool HasNoControlCharacters(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
 }
 
 int HexDigit(char c) {
@@ -189,7 +196,7 @@ Key::Key(const Key& other) : values(other.values) {
         for (const auto& [name, child] : from->subkeys) {
             Key& copy = to->subkeys.try_emplace(to->subkeys.end(), name)->second;
             copy.values = child.values;
-            pending.emplace_back(&child, &copy);
+            if (!child.subkeys.empty()) pending.emplace_back(&child, &copy);
         }
     }
 }
@@ -200,29 +207,29 @@ Key& Key::operator=(const Key& other) {
 }
 
 Key::~Key() {
-    // The subtrees are moved out level by level, so that every key is destroyed without subkeys.
-    std::vector<Key> pending;
-    auto takeSubkeys = [&pending](Key& key) {
-        for (auto& entry : key.subkeys) pending.push_back(std::move(entry.second));
-        key.subkeys.clear();
-    };
-    takeSubkeys(*this);
+    // The subkeys are taken out level by level, so that every key is destroyed without subkeys.
+    using Subkeys = decltype(subkeys);
+    if (subkeys.empty()) return;
+    std::vector<Subkeys> pending;
+    pending.push_back(std::exchange(subkeys, Subkeys{}));
     while (!pending.empty()) {
-        Key key = std::move(pending.back());
+        Subkeys level = std::move(pending.back());
         pending.pop_back();
-        takeSubkeys(key);
+        for (auto& entry : level)
+            if (!entry.second.subkeys.empty()) pending.push_back(std::exchange(entry.second.subkeys, Subkeys{}));
     }
 }
 
 bool Key::operator==(const Key& other) const {
+    if (values != other.values) return false;
     std::vector<std::pair<const Key*, const Key*>> pending{{this, &other}};
     while (!pending.empty()) {
         const auto [a, b] = pending.back();
         pending.pop_back();
-        if (a->values != b->values || a->subkeys.size() != b->subkeys.size()) return false;
+        if (a->subkeys.size() != b->subkeys.size()) return false;
         for (auto i = a->subkeys.begin(), j = b->subkeys.begin(); i != a->subkeys.end(); ++i, ++j) {
-            if (i->first != j->first) return false;
-            pending.emplace_back(&i->second, &j->second);
+            if (i->first != j->first || i->second.values != j->second.values) return false;
+            if (!i->second.subkeys.empty() || !j->second.subkeys.empty()) pending.emplace_back(&i->second, &j->second);
         }
     }
     return true;
@@ -251,14 +258,6 @@ std::vector<std::string> SplitPath(std::string_view path) {
     }
     return names;
 }
-
-namespace {
-bool HasNoControlCharacters(std::string_view name) {
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-}  // namespace
 
 bool IsValidValueName(std::string_view name) {
     return name.size() <= kMaxValueNameLength && HasNoControlCharacters(name);
