@@ -134,7 +134,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
             return LoaderFailure(ERROR_MOD_NOT_FOUND, "cannot load " + path + ": " + std::strerror(errno));
         path = resolved;
         if (const std::string why = kernel::WhyUntrustedPath(path); !why.empty())
-            return LoaderFailure(ERROR_ACCESS_DENIED, "refusing to load " + path + ": " + why);
+            return LoaderFailure(ERROR_ACCESS_DENIED,
+                                 why + " (modules are loaded only from files and folders nobody else can change)");
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -344,7 +344,7 @@ TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
             EXPECT_TRUE(FreeLibrary(module));
         } else {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
-            EXPECT_NE(LastLibraryError().find(file), std::string::npos) << LastLibraryError();
+            EXPECT_NE(LastLibraryError().find(scratch.path()), std::string::npos) << LastLibraryError();
         }
     }
     if (!notSetUp.empty()) GTEST_SKIP() << "not tried, as only root can give files away:" << notSetUp;
