@@ -31,6 +31,14 @@ struct Stamp {
     }
 };
 
+Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+// The file's stamp now; an empty one when it is missing.
+Stamp StampOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? StampOf(st) : Stamp{};
+}
+
 // What this process last read or wrote; used again while the file's stamp is unchanged.
 // File times are coarser than the time between two writes, and a replaced file's inode number
 // can come back, so a stamp taken while its time was recent proves nothing: such a cache is
@@ -97,8 +105,9 @@ long MillisecondsSince(const timespec& start) {
 
 // The advisory lock lives on a companion file: the registry file itself is replaced by rename,
 // so a lock on it would not exclude a writer that opened the new one. A process that keeps the
-// lock (hung, or stopped in a debugger) makes writers fail with a message after kLockWaitMs
-// rather than wait without a word.
+// lock without writing (hung, or stopped in a debugger) makes writers fail with a message after
+// kLockWaitMs rather than wait without a word; while other writers get their turns and change
+// the file, a writer in the queue waits on.
 class FileLock {
 public:
     explicit FileLock(const std::string& path) {
@@ -119,7 +128,7 @@ public:
         struct stat st {};
         std::string why = ::fstat(fd_, &st) != 0 ? Errno("cannot examine", lockPath) : kernel::WhyUntrusted(lockPath, st);
         if (!why.empty()) why = NotUsed(path, why);
-        if (why.empty()) why = Acquire(lockPath);
+        if (why.empty()) why = Acquire(path, lockPath);
         if (!why.empty()) {
             LastProblem() = std::move(why);
             ::close(fd_);
@@ -135,16 +144,22 @@ public:
 
 private:
     // Polls, with growing pauses, as flock has no time-out of its own; "" once the lock is held.
-    std::string Acquire(const std::string& lockPath) {
+    std::string Acquire(const std::string& path, const std::string& lockPath) {
         timespec start{};
         ::clock_gettime(CLOCK_MONOTONIC, &start);
+        Stamp seen = StampOf(path);
         long pauseUs = 100;
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) return Errno("cannot lock", lockPath);
-            if (MillisecondsSince(start) >= kLockWaitMs)
-                return "the registry is locked by another process for more than " + std::to_string(kLockWaitMs / 1000) +
-                       " seconds (lock file " + lockPath + "); nothing was written";
+            if (MillisecondsSince(start) >= kLockWaitMs) {
+                if (StampOf(path) == seen)
+                    return "the registry is locked by another process that has written nothing for " +
+                           std::to_string(kLockWaitMs / 1000) + " seconds (lock file " + lockPath +
+                           "); nothing was written";
+                seen = StampOf(path);
+                ::clock_gettime(CLOCK_MONOTONIC, &start);
+            }
             ::usleep(static_cast<useconds_t>(pauseUs));
             pauseUs = pauseUs < 20000 ? pauseUs * 2 : pauseUs;
         }
@@ -166,8 +181,6 @@ bool ReadWhole(int fd, std::string& text) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }
-
-Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
 // Brings the cache up to date with the file (the caller holds the cache and the file lock).
 LONG Refresh(Cache& cache, const std::string& path) {

@@ -228,6 +228,33 @@ TEST_F(RegistryFile, AWriterGivesUpOnALockHeldTooLong) {
     EXPECT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "3"), ERROR_SUCCESS);
 }
 
+TEST_F(RegistryFile, AWriterInABusyQueueWaitsOn) {
+    // Other writers keep getting the lock and changing the file for longer than a writer would
+    // wait for a lock held by a hung one: the waiting writer must not give up.
+    ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "K", "v", "1"), ERROR_SUCCESS);
+    const int holder = ::open((registry_.file() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t writer = Spawn(
+        [](int inherited) {
+            ::close(inherited);  // the lock stays the holder's alone
+            ::alarm(30);
+            return RegistrySetString(HKEY_CURRENT_USER, "K", "mine", "2") == ERROR_SUCCESS ? 0 : 1;
+        },
+        holder);
+    for (int turn = 0; turn < 3; ++turn) {  // the turns of the others, 2 s apart, as the holder of the lock
+        ::usleep(2000000);
+        const std::string next = registry_.file() + ".next";
+        WriteFile(next, "Rovovez registry 2\n[HKEY_CURRENT_USER\\K]\n\"turn\"=dword:0000000" + std::to_string(turn) +
+                            "\nend\n");
+        ASSERT_EQ(::rename(next.c_str(), registry_.file().c_str()), 0);
+    }
+    ::close(holder);
+    EXPECT_EQ(ExitCodeOf(writer), 0);
+    EXPECT_EQ(RegistryGetDword(HKEY_CURRENT_USER, "K", "turn"), 2u);
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "K", "mine"), "2");
+}
+
 TEST(RegistryLocation, WithoutAHomeThereIsNoRegistry) {
     platform_test::TempFolder scratch;
     platform_test::ScopedCurrentFolder here(scratch.path());  // where a relative home would lead
