@@ -1,6 +1,7 @@
 // Scratch folders and environment for the platform tests: every test that touches the registry
 // gets a registry file, config folder and runtime folder of its own, not only one for the whole
-// process as the test main gives, so that no test sees what an earlier one wrote.
+// process as the test main gives, so that no test sees what an earlier one wrote. Also: whole-file
+// reads and writes, child processes, and the standings of files that others could change.
 #pragma once
 
 #include <stdlib.h>
