@@ -38,6 +38,12 @@ bool HasNoControlCharacters(std::string_view name) {
     return true;
 }
 
+// A key name as the file may hold it: without the length bound, which older versions did not
+// have, so that a file they wrote stays readable.
+bool IsKeyNameText(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos && HasNoControlCharacters(name);
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -122,7 +128,7 @@ bool ParseValue(std::string_view line, Key& key, std::string& error) {
     std::string name;
     if (!line.empty() && line[0] == '@') {
         line.remove_prefix(1);
-    } else if (!ReadQuoted(line, name) || name.empty() || !IsValidValueName(name)) {
+    } else if (!ReadQuoted(line, name) || name.empty()) {
         error = "malformed value name";
         return false;
     }
@@ -263,10 +269,7 @@ bool IsValidValueName(std::string_view name) {
     return name.size() <= kMaxValueNameLength && HasNoControlCharacters(name);
 }
 
-bool IsValidKeyName(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxKeyNameLength && name.find('\\') == std::string_view::npos &&
-           HasNoControlCharacters(name);
-}
+bool IsValidKeyName(std::string_view name) { return name.size() <= kMaxKeyNameLength && IsKeyNameText(name); }
 
 bool IsValidKeyPath(const std::vector<std::string>& path) {
     if (path.size() > kMaxKeyDepth) return false;
@@ -333,7 +336,7 @@ bool Parse(std::string_view text, Tree& tree, std::string& problem) {
         }
         if (line.front() == '[') {
             if (line.back() != ']') return fail("malformed key line");
-            std::vector<std::string> names = SplitPath(line.substr(1, line.size() - 2));
+            const std::vector<std::string> names = SplitPath(line.substr(1, line.size() - 2));
             if (names.empty()) return fail("key without a root");
             Root root;
             if (::strcasecmp(names[0].c_str(), RootName(Root::ClassesRoot)) == 0)
@@ -342,11 +345,13 @@ bool Parse(std::string_view text, Tree& tree, std::string& problem) {
                 root = Root::CurrentUser;
             else
                 return fail("unknown root " + names[0]);
-            names.erase(names.begin());
-            if (names.size() > kMaxKeyDepth) return fail("key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
-            if (!IsValidKeyPath(names)) return fail("bad key name");
+            if (names.size() - 1 > kMaxKeyDepth)
+                return fail("key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             current = &tree.Of(root);
-            for (const auto& name : names) current = &current->subkeys[name];
+            for (std::size_t i = 1; i < names.size(); ++i) {
+                if (!IsKeyNameText(names[i])) return fail("bad key name");
+                current = &current->subkeys[names[i]];
+            }
             continue;
         }
         if (!current) return fail("value outside a key");

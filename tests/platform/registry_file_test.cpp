@@ -53,12 +53,17 @@ TEST_F(RegistryFile, EveryCutOfAWrittenFileIsReportedAsDamage) {
     EXPECT_EQ(RegistryGetDword(HKEY_CLASSES_ROOT, "CLSID\\{X}", "Number"), 7u);
 }
 
+// A key name longer than new ones may be, as the first form's writer let through.
+const std::string kLongName(300, 'n');
+
 TEST_F(RegistryFile, AFileOfTheFirstFormIsReadAndUpgradedByTheNextWrite) {
     const std::string firstForm =
         "Rovovez registry 1\n[HKEY_CLASSES_ROOT]\n[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\Software]\n"
-        "\"Kept\"=sz:\"old\"\n";
+        "\"Kept\"=sz:\"old\"\n[HKEY_CURRENT_USER\\Software\\" +
+        kLongName + "]\n\"Long\"=dword:00000009\n";
     WriteFile(registry_.file(), firstForm);
     EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "Software", "Kept"), "old");
+    EXPECT_EQ(RegistryGetDword(HKEY_CURRENT_USER, "Software\\" + kLongName, "Long"), 9u);
     ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software", "Added", "new"), ERROR_SUCCESS);
     const std::string upgraded = ReadFile(registry_.file());
     EXPECT_TRUE(upgraded.starts_with("Rovovez registry 2\n")) << upgraded;
@@ -66,7 +71,8 @@ TEST_F(RegistryFile, AFileOfTheFirstFormIsReadAndUpgradedByTheNextWrite) {
     const pid_t reader = Spawn(
         [](int) {
             return RegistryGetString(HKEY_CURRENT_USER, "Software", "Kept") == "old" &&
-                           RegistryGetString(HKEY_CURRENT_USER, "Software", "Added") == "new"
+                           RegistryGetString(HKEY_CURRENT_USER, "Software", "Added") == "new" &&
+                           RegistryGetDword(HKEY_CURRENT_USER, "Software\\" + kLongName, "Long") == 9u
                        ? 0
                        : 1;
         },
@@ -130,7 +136,8 @@ TEST_F(RegistryFile, NamesAndDepthAreBounded) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "A"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "k"));
 
-    // A file with a deeper key is damage, as no write can have made it.
+    // A file with a deeper key is damage: no write makes one now, and the sole way an older one
+    // could is by the deep nesting these bounds are there to stop.
     WriteFile(registry_.file(), "Rovovez registry 2\n[HKEY_CURRENT_USER\\" + KeyPath(513) + "]\nend\n");
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "k"));
     EXPECT_NE(RegistryLastProblem().find("deeper"), std::string::npos) << RegistryLastProblem();
