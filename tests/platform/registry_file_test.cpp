@@ -62,7 +62,7 @@ TEST_F(RegistryFile, AFileOfTheFirstFormIsReadAndUpgradedByTheNextWrite) {
         "\"Kept\"=sz:\"old\"\n[HKEY_CURRENT_USER\\Software\\" +
         kLongName + "]\n\"Long\"=dword:00000009\n";
     WriteFile(registry_.file(), firstForm);
-    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "Software", "Kept"), "old");
+    EXPECT_EQ(RegistryGetString(HKEY_CURRENT_USER, "Software", "Kept"), "old") << RegistryLastProblem();
     EXPECT_EQ(RegistryGetDword(HKEY_CURRENT_USER, "Software\\" + kLongName, "Long"), 9u);
     ASSERT_EQ(RegistrySetString(HKEY_CURRENT_USER, "Software", "Added", "new"), ERROR_SUCCESS);
     const std::string upgraded = ReadFile(registry_.file());
