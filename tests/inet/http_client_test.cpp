@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -233,6 +234,67 @@ TEST_F(HttpClientTest, AnEndlessBodyCanBeAbandonedAndTheConnectionReused)
     }
     EXPECT_EQ(Get(*connection, "/a.jpg").body, "picture bytes");
     EXPECT_EQ(camera_.ConnectionCount(), 2);
+}
+
+// The receive time-out (1000 ms here) counts from the last byte, in every phase of the exchange.
+TEST_F(HttpClientTest, AStallFailsAfterTheTimeOutWhateverCameBefore)
+{
+    struct Case {
+        const char* object;
+        inet::Stage stage;
+    };
+    for (const Case& c : {Case{"/stall", inet::Stage::Send}, Case{"/stall-after/0", inet::Stage::Send},
+                          Case{"/stall-after/900000", inet::Stage::Read}}) {
+        auto connection = Connect(camera_.Port());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FailingStage(*connection, c.object), c.stage) << c.object;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(900)) << c.object;
+        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << c.object;
+    }
+}
+
+// A server that drips a byte now and then never trips the stall time-out, yet the exchange ends
+// once it has lasted as long as all the time-outs together (1000 + 1000 ms here).
+TEST_F(HttpClientTest, ADrippingServerHoldsTheCallerNoLongerThanAllTimeOutsTogether)
+{
+    auto connection = Connect(camera_.Port());
+    auto request = connection->OpenRequest("GET", "/drip", kPictureRequest);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<inet::Stage> failed;
+    std::size_t received = 0;
+    try {
+        request->SendRequest();
+        char chunk[64];
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) received += request->Read(chunk, sizeof chunk);
+    } catch (const inet::InternetException& error) {
+        failed = error.stage();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failed, inet::Stage::Read);
+    EXPECT_GE(received, 2u) << "the bytes that came were delivered";
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+}
+
+// Bytes the caller has not asked for yet stay in the network: however much the server has pushed
+// into the kernel's buffers, the client takes little more than it has read.
+TEST_F(HttpClientTest, AnEndlessBodyIsTakenFromTheNetworkOnlyAsFastAsItIsRead)
+{
+    auto connection = Connect(camera_.Port());
+    auto request = connection->OpenRequest("GET", "/flood", kPictureRequest);
+    request->SendRequest();
+    std::size_t total = 0;
+    char chunk[32768];
+    while (total < 1048576) {
+        total += request->Read(chunk, sizeof chunk);
+        // Now and then the caller is slow, and the buffers between it and the server fill up.
+        if (total % (256 * 1024) < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t taken = camera_.StreamedBytes() - camera_.BytesInFlight();
+    EXPECT_LT(taken, total + 512 * 1024) << "read " << total << " bytes, took " << taken << " from the network";
+    request->Close();
 }
 
 TEST_F(HttpClientTest, MisuseIsRefusedAtOpen)

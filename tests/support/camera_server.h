@@ -13,7 +13,12 @@
 //   /empty                204 without a body
 //   /bytes/<n>            200 with exactly n bytes of Pattern(n)
 //   /stream               an endless multipart/x-mixed-replace stream of the picture
+//   /flood                an endless body, sent as fast as the network takes it
 //   /stall                accepts the request and answers nothing until the server stops
+//   /stall-after/<n>      announces 1048576 bytes of Pattern(1048576), sends the first n at once
+//                         and then nothing until the server stops
+//   /drip                 announces 1048576 bytes, sends two of them a second and breaks off
+//                         after 40 s
 //   /truncated            announces 1000 bytes, sends the first 500 of Pattern(1000) and closes
 //   /basic/...            the picture, after Basic authentication with SetCredentials' pair
 //   /digest/...           the picture, after Digest (MD5, qop=auth) authentication
@@ -54,6 +59,12 @@ public:
     int RequestCount() const;                       // all answered requests
     int RequestCount(std::string_view target) const; // requests for this exact target
     int ConnectionCount() const;                    // TCP connections accepted
+    // Body bytes that /stream and /flood answers have handed to the network so far, all connections
+    // together.
+    std::size_t StreamedBytes() const;
+    // Bytes on this server's connections that the kernel still holds, sent by one end and not yet
+    // read by the other (both ends' queues). StreamedBytes() minus this is what clients took.
+    std::size_t BytesInFlight() const;
     // Headers of the most recent request (names as sent), and its target.
     std::map<std::string, std::string> LastRequestHeaders() const;
     std::string LastRequestTarget() const;
