@@ -1,9 +1,12 @@
 #include "platform/inet/internet.h"
 #include "tests/support/camera_server.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_certificates.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -11,6 +14,9 @@ namespace {
 
 using rovovez::test::CameraServer;
 using rovovez::test::RawReplyServer;
+using rovovez::test::ScopedEnv;
+using rovovez::test::TestCertificateAuthority;
+using rovovez::test::TlsIdentity;
 
 const inet::RequestOptions kPictureRequest{{"*/*"}, "HTTP/1.1",
                                            inet::Reload | inet::NoCacheWrite | inet::KeepConnection};
@@ -295,6 +301,76 @@ TEST_F(HttpClientTest, AnEndlessBodyIsTakenFromTheNetworkOnlyAsFastAsItIsRead)
     const std::size_t taken = camera_.StreamedBytes() - camera_.BytesInFlight();
     EXPECT_LT(taken, total + 512 * 1024) << "read " << total << " bytes, took " << taken << " from the network";
     request->Close();
+}
+
+// Secure requests check the server's certificate and name against the trusted certificates, here
+// a test authority that SSL_CERT_FILE adds, as it does for any OpenSSL program.
+TEST(SecureRequestTest, GoOverTlsToAServerWithAVerifiedCertificateOnly)
+{
+    const std::string folder = std::getenv("ROVOVEZ_TEST_HOME");
+    const TestCertificateAuthority trusted(folder, "trusted"), stranger(folder, "stranger");
+    const ScopedEnv trust("SSL_CERT_FILE", trusted.CertificateFile());
+    struct Case {
+        const char* name;
+        TlsIdentity identity;
+        bool delivered;
+    };
+    for (const Case& c : {Case{"trusted", trusted.Issue("IP:127.0.0.1", "camera"), true},
+                          Case{"unknown authority", stranger.Issue("IP:127.0.0.1", "impostor"), false},
+                          Case{"another name", trusted.Issue("DNS:camera.invalid", "elsewhere"), false}}) {
+        CameraServer camera(c.identity);
+        camera.SetPicture("secret picture");
+        inet::InternetSession session("TestAgent/1");
+        session.SetOption(inet::SessionOption::ReceiveTimeout, 2000);
+        auto connection = session.GetHttpConnection("127.0.0.1", camera.Port(), "", "");
+        auto request = connection->OpenRequest("GET", "/x.jpg", {{"*/*"}, "HTTP/1.1", inet::KeepConnection | inet::Secure});
+        if (c.delivered) {
+            request->SendRequest();
+            EXPECT_EQ(request->QueryStatusCode(), 200u);
+            EXPECT_EQ(ReadBody(*request), "secret picture");
+        } else {
+            try {
+                request->SendRequest();
+                ADD_FAILURE() << c.name << ": the request went through";
+            } catch (const inet::InternetException& error) {
+                EXPECT_EQ(error.stage(), inet::Stage::Send) << c.name;
+            }
+            EXPECT_EQ(camera.RequestCount(), 0) << c.name << ": no request reaches an unverified server";
+        }
+    }
+}
+
+TEST(SecureRequestTest, KeepTheirConnectionAndNeverFallBackToPlainHttp)
+{
+    const std::string folder = std::getenv("ROVOVEZ_TEST_HOME");
+    const TestCertificateAuthority trusted(folder, "trusted");
+    const ScopedEnv trust("SSL_CERT_FILE", trusted.CertificateFile());
+    CameraServer secure(trusted.Issue("IP:127.0.0.1", "camera"));
+    CameraServer plain;
+    secure.SetPicture("secure picture");
+    secure.SetCredentials("admin", "secret");
+    inet::InternetSession session("TestAgent/1");
+    session.SetOption(inet::SessionOption::ReceiveTimeout, 2000);
+    auto connection = session.GetHttpConnection("127.0.0.1", secure.Port(), "admin", "secret");
+    const inet::RequestOptions options{{"*/*"}, "HTTP/1.1", inet::KeepConnection | inet::Secure};
+    const auto get = [&](const std::string& object) {
+        auto request = connection->OpenRequest("GET", object, options);
+        request->SendRequest();
+        Answer answer{request->QueryStatusCode(), ReadBody(*request)};
+        return answer;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/digest/x.jpg").body, "secure picture");
+    EXPECT_EQ(secure.ConnectionCount(), 1);
+
+    std::string downgrade = "/redirect?to=";
+    for (char ch : plain.Url("/x")) downgrade += (ch == ':' || ch == '/') ? (ch == ':' ? "%3A" : "%2F") : std::string(1, ch);
+    EXPECT_EQ(get(downgrade).status, 302u);
+    EXPECT_EQ(plain.RequestCount(), 0);
+
+    // A plain request to the TLS server gets no answer.
+    auto plainConnection = session.GetHttpConnection("127.0.0.1", secure.Port(), "", "");
+    auto request = plainConnection->OpenRequest("GET", "/x.jpg", kPictureRequest);
+    EXPECT_THROW(request->SendRequest(), inet::InternetException);
 }
 
 TEST_F(HttpClientTest, MisuseIsRefusedAtOpen)

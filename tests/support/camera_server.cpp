@@ -1,4 +1,5 @@
 #include "tests/support/camera_server.h"
+#include "tests/support/test_certificates.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -93,7 +94,10 @@ std::string CameraServer::Pattern(std::size_t n)
 }
 
 struct CameraServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> owned) : ownedServer(std::move(owned)), server(*ownedServer) {}
+    std::unique_ptr<httplib::Server> ownedServer; // plain or TLS
+    httplib::Server& server;
+    const char* scheme = "http";
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
@@ -270,9 +274,18 @@ struct CameraServer::Impl {
     }
 };
 
-CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
+CameraServer::CameraServer() : CameraServer(std::make_unique<httplib::Server>()) {}
+
+CameraServer::CameraServer(const TlsIdentity& identity)
+    : CameraServer(std::make_unique<httplib::SSLServer>(identity.certificateFile.c_str(), identity.keyFile.c_str()))
+{
+}
+
+CameraServer::CameraServer(std::unique_ptr<httplib::Server> server) : impl_(std::make_unique<Impl>(std::move(server)))
 {
     Impl& impl = *impl_;
+    if (!impl.server.is_valid()) throw std::runtime_error("camera server: the certificate or key does not load");
+    if (dynamic_cast<httplib::SSLServer*>(&impl.server)) impl.scheme = "https";
     impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
@@ -302,7 +315,7 @@ std::uint16_t CameraServer::Port() const { return static_cast<std::uint16_t>(imp
 
 std::string CameraServer::Url(std::string_view target, std::string_view userInfo) const
 {
-    std::string url = "http://";
+    std::string url = std::string(impl_->scheme) + "://";
     if (!userInfo.empty()) url.append(userInfo).append("@");
     return url + kHost + ":" + std::to_string(impl_->port) + std::string(target);
 }

@@ -36,17 +36,26 @@
 #include <string>
 #include <string_view>
 
+namespace httplib {
+class Server;
+}
+
 namespace rovovez::test {
+
+struct TlsIdentity;
 
 class CameraServer {
 public:
     CameraServer();  // listening when it returns
+    // The same camera over TLS with that certificate and key; Url() then gives "https://...".
+    explicit CameraServer(const TlsIdentity& identity);
     ~CameraServer(); // releases stalled answers and streams, then stops
     CameraServer(const CameraServer&) = delete;
     CameraServer& operator=(const CameraServer&) = delete;
 
     std::uint16_t Port() const;
-    // "http://127.0.0.1:<port>" followed by target; userInfo ("user:password") goes before the host.
+    // "http://127.0.0.1:<port>" (or "https://") followed by target; userInfo ("user:password") goes
+    // before the host.
     std::string Url(std::string_view target, std::string_view userInfo = {}) const;
 
     // The picture for every target that has none of its own; may change while the server runs.
@@ -73,6 +82,7 @@ public:
     static std::string Pattern(std::size_t n);
 
 private:
+    explicit CameraServer(std::unique_ptr<httplib::Server> server);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
