@@ -425,10 +425,11 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     // Redirects keep the request's scheme: a secure request never falls back to plain HTTP.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificateFile.empty()
-                                               ? nullptr : settings.trustedCertificateFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, settings.trustedCertificateFolder.empty()
-                                               ? nullptr : settings.trustedCertificateFolder.c_str());
+    // Setting either to null would leave libcurl without the system's store: only replace them.
+    if (!settings.trustedCertificateFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificateFile.c_str());
+    if (!settings.trustedCertificateFolder.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, settings.trustedCertificateFolder.c_str());
     Check(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()), Stage::Open, "bad request target");
     Check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : std::string(verb).c_str()),
           Stage::Open, "bad verb");
