@@ -39,7 +39,9 @@ class HttpClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        session_.SetOption(inet::SessionOption::ConnectTimeout, 1000);
+        // Stalls fail after 1 s; an exchange may last 6 s (the time-outs together), time enough
+        // to read a few megabytes under a sanitizer on a busy machine.
+        session_.SetOption(inet::SessionOption::ConnectTimeout, 5000);
         session_.SetOption(inet::SessionOption::ReceiveTimeout, 1000);
         camera_.SetPicture("picture bytes");
     }
@@ -264,6 +266,7 @@ TEST_F(HttpClientTest, AStallFailsAfterTheTimeOutWhateverCameBefore)
 // once it has lasted as long as all the time-outs together (1000 + 1000 ms here).
 TEST_F(HttpClientTest, ADrippingServerHoldsTheCallerNoLongerThanAllTimeOutsTogether)
 {
+    session_.SetOption(inet::SessionOption::ConnectTimeout, 1000);
     auto connection = Connect(camera_.Port());
     auto request = connection->OpenRequest("GET", "/drip", kPictureRequest);
     const auto start = std::chrono::steady_clock::now();
