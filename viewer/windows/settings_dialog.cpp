@@ -1,6 +1,5 @@
 #include "viewer/windows/settings_dialog.h"
 
-#include <QFont>
 #include <limits>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
 #include "viewer/windows/main_window.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
@@ -31,19 +31,6 @@ constexpr forms::Integer kFeedsPage = 1;
 constexpr int kMaxPasswordCharacters = 63;
 // What the password boxes show while a password is set: never the password, nor its length.
 const QString kPasswordMask = QStringLiteral("********");
-
-QFont DialogFont(double points = 8.25, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 forms::Integer CheckValue(bool on) { return on ? 1 : 0; }
 
@@ -112,12 +99,12 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   SetShowInTaskbar(False);
   SetStartUpPosition(forms::kStartCenterScreen);
   SetKeyPreview(True);  // F1 opens the help from anywhere in the dialog
-  SetFont(DialogFont());
+  SetFont(DesignFont("MS Sans Serif", 8));
   SetScaleWidth(7695);
   SetScaleHeight(5175);
 
   TitleLabel.SetCaption(QStringLiteral("Kestrin Rovovez settings"));
-  TitleLabel.SetFont(DialogFont(12, true));
+  TitleLabel.SetFont(DesignFont("MS Sans Serif", 12, true));
   Place(TitleLabel, 0, 120, 120, 3255, 375);
   DescriptionLabel.SetCaption(QStringLiteral(
       "This section allows you to change the programs settings. The settings are divided in to three catagories, "
@@ -213,9 +200,7 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   Place(Label2, 36, 1335, 2820, 5640, 255);
   FeedAddrInfo.SetCaption(QStringLiteral("Click here for more information on feed addresses"));
   FeedAddrInfo.SetForeColor(forms::RGB(0, 0, 255));
-  QFont linkFont = DialogFont();
-  linkFont.setUnderline(true);
-  FeedAddrInfo.SetFont(linkFont);
+  FeedAddrInfo.SetFont(DesignFont("MS Sans Serif", 8, false, true));
   FeedAddrInfo.SetMousePointer(forms::kHandPointer);
   Place(FeedAddrInfo, 29, 150, 4770, 3600, 270);
   OKButton.SetCaption(QStringLiteral("&OK"));

@@ -13,6 +13,7 @@
 #include "platform/forms/services/settings.h"
 #include "platform/forms/vb.h"
 #include "viewer/state/common.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
@@ -27,12 +28,6 @@ constexpr const char* kShowTipsKey = "Show Tips at Startup";
 
 // The application name the per-user settings are kept under.
 std::string SettingsApplication() { return "Rovovez"; }
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 }  // namespace
 

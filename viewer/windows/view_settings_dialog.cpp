@@ -1,30 +1,17 @@
 #include "viewer/windows/view_settings_dialog.h"
 
-#include <QFont>
 #include <algorithm>
 #include <limits>
 
 #include "platform/forms/errors.h"
 #include "viewer/windows/main_window.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
 
 using forms::False;
 using forms::True;
-
-QFont DialogFont(double points = 8.25, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 }  // namespace
 
@@ -55,12 +42,11 @@ ViewSettingsDialog::ViewSettingsDialog(const forms::Integer& configView)
   SetCaption(QStringLiteral("Feed List for This View"));
   SetBorderStyle(forms::kBorderSizable);
   SetStartUpPosition(forms::kStartCenterScreen);
-  SetFont(DialogFont());
   SetScaleWidth(5835);
   SetScaleHeight(4995);
 
   Label1.SetCaption(QStringLiteral("Feed List for This View"));
-  Label1.SetFont(DialogFont(12, true));
+  Label1.SetFont(DesignFont("MS Sans Serif", 12, true));
   Place(Label1, 0, 60, 30, 4665, 375);
   Label2.SetCaption(QStringLiteral(
       "Here you can edit the list of feeds that this view will monitor. Use Add and Remove to customise the list on "
