@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -41,7 +42,14 @@ Long NextHandle() {
   return next++;
 }
 
-const Form* activeForm = nullptr;  // the form whose Activate ran last
+Form* activeForm = nullptr;  // the form whose Activate ran last
+
+QScreen* MonitorWithRect(const QRect& rect) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry() == rect) return screen;
+  }
+  return nullptr;
+}
 
 // How long a change to or from the maximised state waits for the new size before its Resize.
 constexpr int kStateSizeWaitMs = 300;
@@ -132,7 +140,9 @@ Form::~Form() {
   loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
   Handles().erase(handle_);
   if (activeForm == this) activeForm = nullptr;
+  for (CommandButton* button : buttons_) button->form_ = nullptr;
   for (Timer* timer : timers_) timer->form_ = nullptr;
+  ReleaseControls();
   window_->Detach();
   delete window_;
 }
@@ -170,7 +180,12 @@ void Form::Show(Integer mode) {
     RaiseActivate();
     return;
   }
+  // A modal form belongs to the form that was active: the window manager keeps it above that one,
+  // and that one is active again when it closes (its keys reach it again).
+  Form* owner = activeForm != this ? activeForm : nullptr;
+  const QPointer<QWidget> ownerAlive(owner ? owner->window_ : nullptr);
   window_->setWindowModality(Qt::ApplicationModal);
+  SetTransientOwner(owner ? owner->window_ : nullptr);
   window_->show();
   window_->activateWindow();
   RaiseActivate();
@@ -178,9 +193,19 @@ void Form::Show(Integer mode) {
   modalLoop_ = &loop;
   const QPointer<QWidget> alive(window_);  // a handler may destroy the form inside the loop
   loop.exec();
-  if (!alive) return;
-  modalLoop_ = nullptr;
-  window_->setWindowModality(Qt::NonModal);
+  if (alive) {
+    modalLoop_ = nullptr;
+    window_->setWindowModality(Qt::NonModal);
+  }
+  if (ownerAlive && owner->loaded_ && ownerAlive->isVisible() && !(alive && window_->isVisible())) {
+    ownerAlive->activateWindow();
+    owner->RaiseActivate();
+  }
+}
+
+void Form::SetTransientOwner(QWidget* owner) {
+  window_->winId();  // the native window, so that it can name its owner before it is shown
+  if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 void Form::Hide() {
@@ -220,24 +245,32 @@ void Form::RaiseActivate() {
 QString Form::Caption() const { return window_->windowTitle(); }
 void Form::SetCaption(const QString& caption) { window_->setWindowTitle(caption); }
 
+// Setting the border style it already has leaves the window as it is, style bits that code took
+// away included; another border style gives the frame and the buttons that style and the
+// properties call for.
 void Form::SetBorderStyle(Integer style) {
   if (style < kBorderNone || style > kBorderFixedDialog) RaiseInvalidPropertyValue();
+  if (style == borderStyle_) return;
   borderStyle_ = style;
+  ApplyStyleProperties();
+}
+
+void Form::ApplyStyleProperties() {
   style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
   ApplyWindowFlags();
 }
 
 void Form::SetControlBox(Boolean on) {
   controlBox_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetMinButton(Boolean on) {
   minButton_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetMaxButton(Boolean on) {
   maxButton_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetShowInTaskbar(Boolean on) {
   showInTaskbar_ = on != False;
@@ -278,6 +311,7 @@ void Form::SetMousePointer(Integer pointer) {
 
 // Qt rebuilds the native window when its flags change, which hides it; put it back as it was.
 void Form::ApplyWindowFlags() {
+  if (style_ & (WS_CAPTION | WS_THICKFRAME)) LeaveFullScreen();
   Qt::WindowFlags flags = Qt::Window;
   if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) {
     flags |= Qt::FramelessWindowHint;
@@ -367,6 +401,7 @@ Integer Form::WindowState() const {
 }
 
 void Form::SetWindowState(Integer state) {
+  fullScreen_ = false;  // every state replaces the full-screen one
   switch (state) {
     case kWindowNormal: window_->setWindowState(Qt::WindowNoState); break;
     case kWindowMinimized: window_->setWindowState(Qt::WindowMinimized); break;
@@ -379,9 +414,30 @@ void Form::SetWindowState(Integer state) {
 QRect Form::WindowRect() const { return window_->frameGeometry(); }
 
 void Form::SetWindowRect(const QRect& outer) {
+  if (fullScreen_ && outer != window_->frameGeometry()) LeaveFullScreen();
   window_->move(outer.topLeft());
   const QSize extra = FrameExtra();
   SetClientPixelSize(outer.width() - extra.width(), outer.height() - extra.height());
+  if (!fullScreen_ && !(style_ & (WS_CAPTION | WS_THICKFRAME))) {
+    if (QScreen* monitor = MonitorWithRect(outer)) EnterFullScreen(*monitor);
+  }
+}
+
+// A frameless window laid over a whole monitor takes the window manager's full-screen state on that
+// monitor, so that no desktop panel stays above it. A frame, another rectangle or a window state
+// gives that state back.
+void Form::EnterFullScreen(QScreen& monitor) {
+  fullScreen_ = true;
+  window_->winId();
+  if (QWindow* handle = window_->windowHandle()) handle->setScreen(&monitor);
+  window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                          Qt::WindowFullScreen);
+}
+
+void Form::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
 }
 
 bool Form::BringToFront() {
@@ -505,6 +561,8 @@ void Form::PopupMenu(Menu& menu) {
 // ---- the collection ----
 
 std::vector<Form*> LoadedForms() { return Loaded(); }
+
+Form* ActiveForm() { return activeForm; }
 
 Form* FindLoadedForm(const QString& name) {
   for (Form* form : Loaded()) {

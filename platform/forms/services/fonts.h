@@ -8,6 +8,10 @@
 #include <QFont>
 #include <QString>
 
+class QColor;
+class QPainter;
+class QRect;
+
 namespace forms {
 
 void InstallFontSubstitutes();
@@ -21,5 +25,10 @@ QString InstalledFamilyFor(const QString& family);
 
 bool IsSymbolFamily(const QString& family);  // true for Marlett
 QString MarlettText(const QString& text);
+// Draws `text` as the Marlett font in `font`'s size shows it, centred in `room` and never larger
+// than it: an arrow letter ("3" to "6") as a pixel triangle of Marlett's proportions, other letters
+// as their symbols in an installed face.
+void DrawMarlettText(QPainter& painter, const QRect& room, const QString& text, const QFont& font,
+                     const QColor& color);
 
 }  // namespace forms
