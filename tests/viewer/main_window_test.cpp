@@ -1,6 +1,7 @@
 // The main window's start-up, shut-down and password gate, observed through the recording
 // multiplexer (registered under the Multiplexer's CLSID in the test's registry) and the message
 // boxes the window shows.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -10,11 +11,13 @@
 #include "platform/forms/services/app.h"
 #include "platform/kernel/kernel.h"
 #include "tests/forms/qt_app.h"
+#include "tests/support/clipped_text.h"
 #include "tests/viewer/viewer_env.h"
 #include "viewer/state/password.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
 #include "viewer/windows/password_window.h"
+#include "viewer/windows/stopping_window.h"
 
 namespace {
 
@@ -96,7 +99,9 @@ TEST_F(MainWindowTest, FirstRunStartsInOrderAndEndsInOrder) {
   EXPECT_EQ(main.ConfigView, 0);
   ASSERT_NE(main.SysTray, nullptr);
   EXPECT_FALSE(main.SysTray->Visible()) << "the tray object is made but never shown";
-  EXPECT_FALSE(main.SysTray->Icon().IsNone());
+  EXPECT_FALSE(main.SysTray->Icon().Icon().availableSizes().empty()) << "the tray takes the program's icon";
+  EXPECT_FALSE(main.Icon().Icon().availableSizes().empty());
+  EXPECT_FALSE(main.QuadViewEnable.Picture().Pixmap().isNull()) << "the toolbar pictures are embedded";
   EXPECT_EQ(main.CycleTimer.Interval(), 10000);
   EXPECT_TRUE(main.CycleTimer.Enabled());
   EXPECT_EQ(main.TidyTimer.Interval(), 100);
@@ -291,3 +296,20 @@ TEST_F(PasswordGateTest, FullScreenAtStartGivesThreeGraceChecksAndNoMinimisedSta
 }
 
 }  // namespace
+
+// ---- every window's texts fit their controls ----
+
+TEST_F(MainWindowTest, NoWindowClipsItsTexts) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(4, true));
+  viewer::Main& main = StartMain();
+  EXPECT_THAT(rovovez::test::FindClippedTexts(main), ::testing::IsEmpty());
+  forms::Form* splash = forms::FindLoadedForm(QStringLiteral("Splash"));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_THAT(rovovez::test::FindClippedTexts(*splash), ::testing::IsEmpty());
+  viewer::Password password;
+  password.Load();
+  EXPECT_THAT(rovovez::test::FindClippedTexts(password), ::testing::IsEmpty());
+  password.Unload();
+  viewer::Stopping stopping;
+  EXPECT_THAT(rovovez::test::FindClippedTexts(stopping), ::testing::IsEmpty());
+}

@@ -10,7 +10,6 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/services/app.h"
-#include "platform/forms/services/fonts.h"
 #include "platform/forms/services/msgbox.h"
 #include "platform/forms/services/settings.h"
 #include "platform/forms/twips.h"
@@ -103,9 +102,9 @@ Main::Main()
       }),
       ViewSettingsButton([this] {
         auto button = std::make_unique<forms::CommandButton>(*this, QStringLiteral("ViewSettingsButton"));
-        // "6" in the Marlett font: a downward triangle, drawn here with the symbol it stands for.
-        button->SetCaption(forms::MarlettText(QStringLiteral("6")));
-        button->SetFont(DesignFont("MS Sans Serif", 9.75));
+        // "6" in the Marlett font: a downward triangle, which the runtime draws.
+        button->SetCaption(QStringLiteral("6"));
+        button->SetFont(DesignFont("Marlett", 9.75));
         button->SetToolTipText(QStringLiteral("Settings for this view"));
         button->Move(0, 0, 255, 240);
         return button;

@@ -16,7 +16,8 @@ Stopping::Stopping() : Form(QStringLiteral("Stopping")), Label1(*this, QStringLi
   SetScaleHeight(450);
   Label1.SetCaption(QStringLiteral("Stopping feeds - Please wait...."));
   Label1.SetFont(QFont(QStringLiteral("Microsoft Sans Serif"), 12));
-  Label1.Move(480, 60, 3255, 300);
+  // 60 twips wider than designed: in Liberation Sans the text needs them.
+  Label1.Move(480, 60, 3315, 300);
 }
 
 }  // namespace viewer
