@@ -128,7 +128,7 @@ AcquireDialog::AcquireDialog()
   Place(AcquireUsername, 14, 1260, 1380, 3060, 285);
   PasswordPrompt.SetCaption(QStringLiteral("Password:"));
   PasswordPrompt.SetEnabled(False);
-  Place(PasswordPrompt, 12, 120, 1815, 750, 225);
+  Place(PasswordPrompt, 12, 120, 1815, 795, 225);  // widened from 750 so that the caption fits its font
   AcquirePassword.SetPasswordChar(QStringLiteral("*"));
   AcquirePassword.SetEnabled(False);
   Place(AcquirePassword, 15, 1260, 1770, 3060, 285);

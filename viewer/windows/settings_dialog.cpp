@@ -150,7 +150,7 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   LeftMon.SetCaption(QStringLiteral("Left Rovovez"));
   Place(LeftMon, 45, 150, 270, 1500, 210);
   RightMon.SetCaption(QStringLiteral("Right Rovovez"));
-  Place(RightMon, 46, 150, 510, 1245, 195);
+  Place(RightMon, 46, 150, 510, 1380, 195);  // widened from 1245 so that the caption fits its font
   TopMon.SetCaption(QStringLiteral("Top Rovovez"));
   Place(TopMon, 47, 150, 735, 1455, 225);
   BottomMon.SetCaption(QStringLiteral("Bottom Rovovez"));
@@ -202,7 +202,7 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   FeedAddrInfo.SetForeColor(forms::RGB(0, 0, 255));
   FeedAddrInfo.SetFont(DesignFont("MS Sans Serif", 8, false, true));
   FeedAddrInfo.SetMousePointer(forms::kHandPointer);
-  Place(FeedAddrInfo, 29, 150, 4770, 3600, 270);
+  Place(FeedAddrInfo, 29, 150, 4770, 3675, 270);  // widened from 3600 to fit its caption
   OKButton.SetCaption(QStringLiteral("&OK"));
   OKButton.SetDefault(True);
   Place(OKButton, 30, 5040, 4680, 1215, 375);

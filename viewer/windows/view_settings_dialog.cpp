@@ -52,7 +52,7 @@ ViewSettingsDialog::ViewSettingsDialog(const forms::Integer& configView)
       "Here you can edit the list of feeds that this view will monitor. Use Add and Remove to customise the list on "
       "the left to only display the feeds that you want this view to monitor."));
   Label2.SetWordWrap(True);
-  Place(Label2, 1, 60, 405, 5715, 570);
+  Place(Label2, 1, 60, 405, 5715, 600);  // 570 high at design; its third line needs 600
   Frame1.SetCaption(QStringLiteral("Feeds to Rovovez"));
   Place(Frame1, 2, 45, 1050, 2085, 2805);
   Place(FeedsToRovovez, 3, 135, 270, 1800, 2400);
