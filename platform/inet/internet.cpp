@@ -128,6 +128,7 @@ struct HttpRequest::State {
     bool paused = false;       // libcurl holds the body back until the kept bytes are read
     bool closing = false;      // the body is abandoned: whatever libcurl still delivers is dropped
     bool headersComplete = false; // the headers of the latest answer ended
+    std::string headerText;       // the latest answer's status line and header lines, CR LF after each
     CURLcode result = CURLE_OK;
     long stallTimeoutMs = 0;
     long exchangeLimitMs = 0;
@@ -199,12 +200,17 @@ struct HttpRequest::State {
         auto* state = static_cast<State*>(self);
         const std::string_view line(data, size * count);
         state->lastProgress = Clock::now();
-        if (line.starts_with("HTTP/"))
+        if (line.starts_with("HTTP/")) {
             state->headersComplete = false;
-        else if (line == "\r\n" || line == "\n")
+            state->headerText.clear(); // a challenge or redirect came before: only the last answer counts
+        } else if (line == "\r\n" || line == "\n") {
             state->headersComplete = true;
-        else if (!IsHeaderField(line))
+            return size * count;
+        } else if (!IsHeaderField(line)) {
             return 0; // garbage in the headers: the answer cannot be trusted, the exchange fails
+        }
+        const std::string_view content = line.substr(0, line.find_last_not_of("\r\n") + 1);
+        state->headerText.append(content).append("\r\n");
         return size * count;
     }
 
@@ -362,6 +368,13 @@ unsigned HttpRequest::QueryStatusCode() const
         code <= 0)
         throw InternetException(Stage::Status, "the answer carries no status");
     return static_cast<unsigned>(code);
+}
+
+std::string HttpRequest::QueryHeaders() const
+{
+    const State& s = *state_;
+    if (!s.sent || !s.headersComplete) throw InternetException(Stage::Status, "the answer carries no headers");
+    return s.headerText;
 }
 
 std::size_t HttpRequest::Read(void* buffer, std::size_t count)

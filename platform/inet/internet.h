@@ -106,6 +106,9 @@ public:
     void SendRequest();
     // The HTTP status of the answer; throws (stage Status) when there is none.
     unsigned QueryStatusCode() const;
+    // The answer's status line and header lines as received, each followed by CR LF; throws (stage
+    // Status) when the headers are not complete. Only the last answer counts after a challenge or redirect.
+    std::string QueryHeaders() const;
     // Reads up to count body bytes; 0 at the end of the body. Throws (stage Read) when the body
     // breaks off, times out or is malformed.
     std::size_t Read(void* buffer, std::size_t count);

@@ -151,6 +151,29 @@ TEST_F(HttpClientTest, CredentialsAnswerBasicAndDigestChallenges)
     }
 }
 
+TEST_F(HttpClientTest, HeadersOfTheLastAnswerArriveAsTextWithTheStatusLineFirst)
+{
+    camera_.SetCredentials("admin", "secret");
+    struct Case {
+        const char* object;
+        const char* statusLine;
+    };
+    // After a Digest challenge only the answer to the authenticated request counts.
+    for (const Case& c : {Case{"/image.jpg", "HTTP/1.1 200 OK\r\n"}, Case{"/status/404", "HTTP/1.1 404 Not Found\r\n"},
+                          Case{"/digest/x.jpg", "HTTP/1.1 200 OK\r\n"}}) {
+        auto connection = Connect(camera_.Port(), "admin", "secret");
+        auto request = connection->OpenRequest("GET", c.object, kPictureRequest);
+        request->SendRequest();
+        const std::string headers = request->QueryHeaders();
+        EXPECT_TRUE(headers.starts_with(c.statusLine)) << c.object << ": " << headers;
+        EXPECT_TRUE(headers.ends_with("\r\n")) << c.object;
+        EXPECT_EQ(headers.find("WWW-Authenticate"), std::string::npos) << c.object;
+        EXPECT_NE(headers.find("Content-Length: "), std::string::npos) << c.object;
+        EXPECT_EQ(headers.find("\r\n\r\n"), std::string::npos) << "no empty line: " << c.object;
+        ReadBody(*request);
+    }
+}
+
 TEST_F(HttpClientTest, SessionCredentialsStandInForAConnectionWithoutAny)
 {
     auto connection = Connect(camera_.Port());
