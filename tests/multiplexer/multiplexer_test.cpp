@@ -199,11 +199,13 @@ TEST_F(MultiplexerTest, GrabDoneCountsTheFirstFetchWhateverItDelivered) {
   const SHORT failing = CreateFor("/status/404", pane, 1000000);
   Url empty("");
   const SHORT unnamed = Create(&empty, pane);
-  const SHORT none = Create(nullptr, pane);
+  const HWND nonePane = BlackPane(16, 16);
+  const SHORT none = Create(nullptr, nonePane);
   EXPECT_EQ(GrabDone(mux_, failing), 0) << "no fetch before the interval has passed";
   mux_.ChangeFeedInterval(failing, 0);
   ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, failing) == 1 && GrabDone(mux_, unnamed) == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The sourceless slot has painted its placeholder, so its worker has had a turn.
+  ASSERT_TRUE(WaitFor([&] { return !ShowsEverywhere(nonePane, kBlack); }));
   EXPECT_EQ(GrabDone(mux_, none), 0) << "a slot without a source never fetches";
 }
 
@@ -237,7 +239,8 @@ TEST_F(MultiplexerTest, DeletedSlotIsFreedOnlyAfterItsWorkerEnded) {
   // The camera holds the request: the worker stays inside its fetch until the source times out.
   const HWND pane = Pane(8, 8);
   const SHORT stalled = CreateFor("/stall", pane);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker is in its fetch by now
+  // The camera has the request: the worker is inside its fetch, however long it took to get there.
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/stall") == 1; }));
   mux_.DeleteFeed(stalled);
   for (int i = 0; i < 10; ++i) mux_.Tidy();
   EXPECT_EQ(GrabDone(mux_, stalled), 0) << "the slot must outlive its busy worker";
