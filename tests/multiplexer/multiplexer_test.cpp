@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "multiplexer/letterbox.h"
 #include "platform/kernel/kernel.h"
 #include "platform/registry/registry.h"
 #include "tests/multiplexer/multiplexer_env.h"
@@ -330,8 +329,9 @@ TEST_F(MultiplexerTest, ErrorBeforeAnyPictureShowsFeedErrorLetterboxed) {
   const SHORT slot = CreateFor("/status/404", pane);
   mux_.SetMaintainAspectRatio(slot, kTrue);
   const std::string picture = Placeholder(204);
-  const Letterbox box = FitPicture(300, 300, 192, 144);
-  auto expected = ExpectedPane(300, 300, reinterpret_cast<const std::uint8_t*>(picture.data()), 192, 144, box.picture);
+  // 192 x 144 scaled by 300 / 192 is 300 x 225, centred: 37 rows of bar above, 38 below.
+  auto expected =
+      ExpectedPane(300, 300, reinterpret_cast<const std::uint8_t*>(picture.data()), 192, 144, RECT{0, 37, 300, 262});
   EXPECT_TRUE(WaitFor([&] { return Shows(pane, expected); }));
   EXPECT_EQ(ReadPane(pane).At(150, 10), kWhite) << "bar above the picture";
   EXPECT_EQ(ReadPane(pane).At(150, 290), kWhite) << "bar below the picture";
