@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -63,20 +64,28 @@ std::map<std::string, std::string> DigestFields(std::string_view header)
     return fields;
 }
 
-// Counts the TCP connections: the server hands every accepted socket to its task queue once.
+// Counts the TCP connections: the server hands every accepted socket to its task queue once, and
+// the task closes the socket when it ends.
 class CountingPool : public httplib::TaskQueue {
 public:
-    CountingPool(std::atomic<int>& connections) : pool_(16), connections_(connections) {}
+    CountingPool(std::atomic<int>& connections, std::atomic<int>& closed)
+        : pool_(16), connections_(connections), closed_(closed)
+    {
+    }
     void enqueue(std::function<void()> task) override
     {
         ++connections_;
-        pool_.enqueue(std::move(task));
+        pool_.enqueue([this, task = std::move(task)] {
+            task();
+            ++closed_;
+        });
     }
     void shutdown() override { pool_.shutdown(); }
 
 private:
     httplib::ThreadPool pool_;
     std::atomic<int>& connections_;
+    std::atomic<int>& closed_;
 };
 
 } // namespace
@@ -93,6 +102,7 @@ struct CameraServer::Impl {
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
+    std::atomic<int> closedConnections{0};
 
     mutable std::mutex mutex;
     std::condition_variable stopped;
@@ -102,6 +112,9 @@ struct CameraServer::Impl {
     std::string userName = "user";
     std::string password = "password";
     std::string nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    bool rotateNonce = false;
+    int noncesIssued = 1;
+    std::set<std::string> retiredNonces;
     int requests = 0;
     std::map<std::string, int, std::less<>> requestsPerTarget;
     httplib::Headers lastHeaders;
@@ -138,27 +151,39 @@ struct CameraServer::Impl {
                httplib::make_basic_authentication_header(userName, password).second;
     }
 
-    bool DigestAccepted(const httplib::Request& request) const
+    enum class DigestAnswer { Accepted, Stale, Refused };
+
+    // Stale: the request is right but answers a nonce this server has retired.
+    DigestAnswer CheckDigest(const httplib::Request& request)
     {
         const std::string header = request.get_header_value("Authorization");
-        if (!header.starts_with("Digest ")) return false;
+        if (!header.starts_with("Digest ")) return DigestAnswer::Refused;
         auto fields = DigestFields(std::string_view(header).substr(7));
         std::lock_guard lock(mutex);
-        if (fields["username"] != userName || fields["realm"] != kRealm || fields["nonce"] != nonce ||
-            fields["uri"] != request.target || fields["qop"] != "auth")
-            return false;
+        const std::string& answered = fields["nonce"];
+        if (fields["username"] != userName || fields["realm"] != kRealm ||
+            (answered != nonce && retiredNonces.count(answered) == 0) || fields["uri"] != request.target ||
+            fields["qop"] != "auth")
+            return DigestAnswer::Refused;
         const std::string ha1 = Md5Hex(userName + ":" + kRealm + ":" + password);
         const std::string ha2 = Md5Hex(request.method + ":" + fields["uri"]);
         const std::string expected =
-            Md5Hex(ha1 + ":" + nonce + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
-        return fields["response"] == expected;
+            Md5Hex(ha1 + ":" + answered + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
+        if (fields["response"] != expected) return DigestAnswer::Refused;
+        if (answered != nonce) return DigestAnswer::Stale;
+        if (rotateNonce) {
+            retiredNonces.insert(nonce);
+            nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++noncesIssued);
+        }
+        return DigestAnswer::Accepted;
     }
 
-    void Challenge(httplib::Response& response, bool digest) const
+    void Challenge(httplib::Response& response, bool digest, bool stale = false) const
     {
+        std::lock_guard lock(mutex);
         response.status = 401;
         response.set_header("WWW-Authenticate", digest ? std::string("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"" +
-                                                             nonce + "\", algorithm=MD5"
+                                                             nonce + "\", algorithm=MD5" + (stale ? ", stale=true" : "")
                                                        : std::string("Basic realm=\"") + kRealm + "\"");
         response.set_content("authentication required", "text/plain");
     }
@@ -212,12 +237,17 @@ struct CameraServer::Impl {
                                               const std::string half = Pattern(1000).substr(0, 500);
                                               return sink.write(half.data(), half.size());
                                           });
-        } else if (path.starts_with("/basic/") || path.starts_with("/digest/")) {
-            const bool digest = path.starts_with("/digest/");
-            if (digest ? DigestAccepted(request) : BasicAccepted(request))
+        } else if (path.starts_with("/basic/")) {
+            if (BasicAccepted(request))
                 ServePicture(request, response);
             else
-                Challenge(response, digest);
+                Challenge(response, false);
+        } else if (path.starts_with("/digest/")) {
+            const DigestAnswer answer = CheckDigest(request);
+            if (answer == DigestAnswer::Accepted)
+                ServePicture(request, response);
+            else
+                Challenge(response, true, answer == DigestAnswer::Stale);
         } else if (path == "/redirect") {
             response.set_redirect(request.get_param_value("to"), 302);
         } else if (path == "/redirect-loop") {
@@ -231,7 +261,7 @@ struct CameraServer::Impl {
 CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
 {
     Impl& impl = *impl_;
-    impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
+    impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections, impl.closedConnections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
     // Without it, the tail of each answer waits for the client's delayed acknowledgement (~40 ms).
@@ -298,6 +328,14 @@ int CameraServer::RequestCount(std::string_view target) const
 }
 
 int CameraServer::ConnectionCount() const { return impl_->connections; }
+
+int CameraServer::ClosedConnectionCount() const { return impl_->closedConnections; }
+
+void CameraServer::SetDigestNonceRotation(bool rotate)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->rotateNonce = rotate;
+}
 
 std::map<std::string, std::string> CameraServer::LastRequestHeaders() const
 {
