@@ -25,9 +25,11 @@ constexpr LONG kTrue = -1;
 
 // Four solid quadrants, each a multiple of 16 pixels, so that every decoder gives the same colours.
 constexpr std::uint8_t kQuadrants[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {128, 128, 128}};
-std::string QuadrantPicture(int width, int height) {
+// `turn` shifts the colours round the quadrants, so that pictures of one test tell apart.
+int QuadrantColour(int quadrant, int turn) { return (quadrant + turn) % 4; }
+std::string QuadrantPicture(int width, int height, int turn = 0) {
   return EncodeJpeg(width, height, Layout::Colour420, [&](int x, int y, std::uint8_t* p) {
-    const std::uint8_t* colour = kQuadrants[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+    const std::uint8_t* colour = kQuadrants[QuadrantColour((y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0), turn)];
     std::copy(colour, colour + 3, p);
   });
 }
@@ -83,6 +85,26 @@ class MultiplexerTest : public ::testing::Test {
     return true;
   }
   bool Shows(HWND window, const mux_test::Pane& expected) { return ReadPane(window).pixels == expected.pixels; }
+  // Whether the pane shows a QuadrantPicture of `turn` in `area` and white everywhere else. Pixels
+  // within a few of the quadrants' borders are left out: the decoder blends the colours there.
+  bool ShowsQuadrantsIn(HWND window, const RECT& area, int turn) {
+    const mux_test::Pane shown = ReadPane(window);
+    const int middleX = (area.left + area.right) / 2;
+    const int middleY = (area.top + area.bottom) / 2;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
+        const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        if (!inside) {
+          if (shown.At(x, y) != kWhite) return false;
+          continue;
+        }
+        if (std::abs(x - middleX) < 4 || std::abs(y - middleY) < 4) continue;
+        const int quadrant = (y >= middleY ? 2 : 0) + (x >= middleX ? 1 : 0);
+        if (!Near(shown.At(x, y), Opaque(kQuadrants[QuadrantColour(quadrant, turn)]))) return false;
+      }
+    }
+    return true;
+  }
   bool WaitFor(const std::function<bool()>& done) { return TidyUntil(mux_, done); }
 
   IMultiplexer& mux_;
@@ -311,6 +333,45 @@ TEST_F(MultiplexerTest, LargerPaneIsStretchedAndForceRefreshRepaintsWithoutFetch
   EXPECT_TRUE(Near(shown.At(8, 8), Opaque(kQuadrants[0])));
   EXPECT_TRUE(Near(shown.At(56, 24), Opaque(kQuadrants[3])));
   EXPECT_EQ(camera_.RequestCount(), requests);
+}
+
+TEST_F(MultiplexerTest, ACameraThatChangesItsResolutionShowsEachWholePictureWithItsOwnBars) {
+  const HWND pane = BlackPane(64, 64);
+  camera_.SetPicture(QuadrantPicture(64, 32, 0));
+  const SHORT slot = CreateFor("/image.jpg", pane);
+  mux_.SetMaintainAspectRatio(slot, kTrue);
+  // Sizes and where each goes in a 64 x 64 pane, worked out by hand: wide, tall, larger than the
+  // pane, then the first again after a picture that covered the whole pane.
+  struct Step {
+    int width, height;
+    RECT area;
+  };
+  const Step steps[] = {{64, 32, {0, 16, 64, 48}},
+                        {32, 64, {16, 0, 48, 64}},
+                        {48, 48, {0, 0, 64, 64}},
+                        {64, 32, {0, 16, 64, 48}}};
+  for (int turn = 0; turn < 4; ++turn) {
+    const Step& step = steps[turn];
+    camera_.SetPicture(QuadrantPicture(step.width, step.height, turn));
+    EXPECT_TRUE(WaitFor([&] { return ShowsQuadrantsIn(pane, step.area, turn); }))
+        << step.width << " x " << step.height;
+  }
+}
+
+TEST_F(MultiplexerTest, AStalledCameraDoesNotHoldUpTheOtherPanes) {
+  const HWND stalledPane = BlackPane(32, 32);
+  const HWND livePane = BlackPane(32, 32);
+  CreateFor("/stall", stalledPane);
+  camera_.SetPicture(QuadrantPicture(32, 32, 0));
+  CreateFor("/image.jpg", livePane);
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/stall") == 1; }));
+  // While the first camera holds its request, the other pane keeps fetching and shows each new picture.
+  for (int turn = 0; turn < 4; ++turn) {
+    camera_.SetPicture(QuadrantPicture(32, 32, turn));
+    EXPECT_TRUE(WaitFor([&] { return ShowsQuadrantsIn(livePane, RECT{0, 0, 32, 32}, turn); })) << turn;
+  }
+  EXPECT_EQ(camera_.RequestCount("/stall"), 1) << "the stalled request is still held";
+  EXPECT_TRUE(ShowsEverywhere(stalledPane, kBlack)) << "nothing arrived for the stalled pane";
 }
 
 TEST_F(MultiplexerTest, SlotWithoutSourceShowsNoFeedConfiguredStretchedEvenWhenKeepingShape) {
