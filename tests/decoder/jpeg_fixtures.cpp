@@ -109,9 +109,9 @@ std::vector<std::uint8_t> Encode(const Fixture& fixture, const std::vector<std::
   jpeg_set_quality(&info, fixture.quality, TRUE);
   info.dct_method = JDCT_ISLOW;
   for (int c = 0; c < components; ++c) {
-    const bool subsampled = c == 0 || c == 3;
-    info.comp_info[c].h_samp_factor = subsampled ? fixture.hSampling : 1;
-    info.comp_info[c].v_samp_factor = subsampled ? fixture.vSampling : 1;
+    const bool chroma = c == 1 || c == 2;
+    info.comp_info[c].h_samp_factor = chroma ? fixture.chromaHSampling : fixture.hSampling;
+    info.comp_info[c].v_samp_factor = chroma ? fixture.chromaVSampling : fixture.vSampling;
   }
   info.restart_interval = static_cast<unsigned int>(fixture.restartInterval);
 

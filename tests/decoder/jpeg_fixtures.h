@@ -35,6 +35,10 @@ struct Fixture {
   Coding coding = Coding::Baseline;
   int restartInterval = 0;  // MCUs
   int quality = 90;
+  // Of the second and third component; other than 1x1 as libavcodec writes its samplings (4:2:2 as
+  // Y 2x2 with chroma 1x2).
+  int chromaHSampling = 1;
+  int chromaVSampling = 1;
 };
 
 // Encodes a picture of gradients, edges and texture.
