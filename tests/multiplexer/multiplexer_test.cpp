@@ -123,8 +123,10 @@ TEST_F(MultiplexerTest, FreedIdsAreReusedFromTheLastEmptyEntryAndTheTableShrinks
   const HWND pane = Pane(8, 8);
   for (int i = 0; i < 4; ++i) Create(nullptr, pane);
 
-  // A hole in the middle stays (the count stays 4) and is reused.
+  // A hole in the middle stays (the count stays 4) and is reused. Deleting only marks the slot:
+  // Tidy frees it, once its worker has ended.
   mux_.DeleteFeed(1);
+  EXPECT_EQ(GrabDone(mux_, 1), 0) << "the entry stays until Tidy";
   ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, 1) == -7; }));
   EXPECT_EQ(GrabDone(mux_, 3, -7), 0) << "entry 3 is still live";
   EXPECT_EQ(Create(nullptr, pane), 1);
