@@ -12,7 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -64,27 +63,37 @@ std::map<std::string, std::string> DigestFields(std::string_view header)
     return fields;
 }
 
-// Counts the TCP connections: the server hands every accepted socket to its task queue once, and
-// the task closes the socket when it ends.
+// Counts the TCP connections: the server hands every accepted socket to its task queue once.
 class CountingPool : public httplib::TaskQueue {
 public:
-    CountingPool(std::atomic<int>& connections, std::atomic<int>& closed)
-        : pool_(16), connections_(connections), closed_(closed)
-    {
-    }
+    CountingPool(std::atomic<int>& connections) : pool_(16), connections_(connections) {}
     void enqueue(std::function<void()> task) override
     {
         ++connections_;
-        pool_.enqueue([this, task = std::move(task)] {
-            task();
-            ++closed_;
-        });
+        pool_.enqueue(std::move(task));
     }
     void shutdown() override { pool_.shutdown(); }
 
 private:
     httplib::ThreadPool pool_;
     std::atomic<int>& connections_;
+};
+
+// Counts the connections the server has closed: a connection's task closes its socket as it ends.
+class ClosingCount : public httplib::TaskQueue {
+public:
+    ClosingCount(httplib::TaskQueue* inner, std::atomic<int>& closed) : inner_(inner), closed_(closed) {}
+    void enqueue(std::function<void()> task) override
+    {
+        inner_->enqueue([this, task = std::move(task)] {
+            task();
+            ++closed_;
+        });
+    }
+    void shutdown() override { inner_->shutdown(); }
+
+private:
+    std::unique_ptr<httplib::TaskQueue> inner_;
     std::atomic<int>& closed_;
 };
 
@@ -102,7 +111,6 @@ struct CameraServer::Impl {
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
-    std::atomic<int> closedConnections{0};
 
     mutable std::mutex mutex;
     std::condition_variable stopped;
@@ -114,7 +122,8 @@ struct CameraServer::Impl {
     std::string nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     bool rotateNonce = false;
     int noncesIssued = 1;
-    std::set<std::string> retiredNonces;
+    std::string retiredNonce; // the nonce before the current one, when rotating
+    std::atomic<int> closedConnections{0};
     int requests = 0;
     std::map<std::string, int, std::less<>> requestsPerTarget;
     httplib::Headers lastHeaders;
@@ -162,7 +171,7 @@ struct CameraServer::Impl {
         std::lock_guard lock(mutex);
         const std::string& answered = fields["nonce"];
         if (fields["username"] != userName || fields["realm"] != kRealm ||
-            (answered != nonce && retiredNonces.count(answered) == 0) || fields["uri"] != request.target ||
+            (answered != nonce && answered != retiredNonce) || fields["uri"] != request.target ||
             fields["qop"] != "auth")
             return DigestAnswer::Refused;
         const std::string ha1 = Md5Hex(userName + ":" + kRealm + ":" + password);
@@ -172,7 +181,7 @@ struct CameraServer::Impl {
         if (fields["response"] != expected) return DigestAnswer::Refused;
         if (answered != nonce) return DigestAnswer::Stale;
         if (rotateNonce) {
-            retiredNonces.insert(nonce);
+            retiredNonce = nonce;
             nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++noncesIssued);
         }
         return DigestAnswer::Accepted;
@@ -261,11 +270,15 @@ struct CameraServer::Impl {
 CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
 {
     Impl& impl = *impl_;
-    impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections, impl.closedConnections); };
+    impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
     // Without it, the tail of each answer waits for the client's delayed acknowledgement (~40 ms).
     impl.server.set_tcp_nodelay(true);
+    // The closed connections are counted around the accepted ones.
+    impl.server.new_task_queue = [&impl, accepting = impl.server.new_task_queue] {
+        return new ClosingCount(accepting(), impl.closedConnections);
+    };
     impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     });
@@ -314,6 +327,12 @@ void CameraServer::SetCredentials(std::string userName, std::string password)
     impl_->password = std::move(password);
 }
 
+void CameraServer::SetDigestNonceRotation(bool rotate)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->rotateNonce = rotate;
+}
+
 int CameraServer::RequestCount() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -329,14 +348,6 @@ int CameraServer::RequestCount(std::string_view target) const
 
 int CameraServer::ConnectionCount() const { return impl_->connections; }
 
-int CameraServer::ClosedConnectionCount() const { return impl_->closedConnections; }
-
-void CameraServer::SetDigestNonceRotation(bool rotate)
-{
-    std::lock_guard lock(impl_->mutex);
-    impl_->rotateNonce = rotate;
-}
-
 std::map<std::string, std::string> CameraServer::LastRequestHeaders() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -348,6 +359,8 @@ std::string CameraServer::LastRequestTarget() const
     std::lock_guard lock(impl_->mutex);
     return impl_->lastTarget;
 }
+
+int CameraServer::ClosedConnectionCount() const { return impl_->closedConnections; }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -59,10 +59,11 @@ public:
     int RequestCount() const;                       // all answered requests
     int RequestCount(std::string_view target) const; // requests for this exact target
     int ConnectionCount() const;                    // TCP connections accepted
-    int ClosedConnectionCount() const;              // of those, the ones the server has closed
     // Headers of the most recent request (names as sent), and its target.
     std::map<std::string, std::string> LastRequestHeaders() const;
     std::string LastRequestTarget() const;
+    // Of the connections accepted, those that the server has closed.
+    int ClosedConnectionCount() const;
 
     // n bytes of a fixed, position-dependent pattern (so a lost or repeated chunk is visible).
     static std::string Pattern(std::size_t n);
