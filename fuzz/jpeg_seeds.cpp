@@ -27,19 +27,6 @@ void SixteenBitTables(JpegStream& stream) {
   stream.First(kSof0).code = kSof1;
 }
 
-// Values above 255, as libjpeg's encoder writes them at its lowest qualities.
-void LargeSixteenBitTables(JpegStream& stream) {
-  SixteenBitTables(stream);
-  for (fixtures::Segment& segment : stream.segments) {
-    if (segment.code != kDqt) continue;
-    for (std::size_t at = 1; at + 1 < segment.body.size(); at += 2) {
-      const unsigned value = (segment.body[at] << 8 | segment.body[at + 1]) * 40u;
-      segment.body[at] = static_cast<std::uint8_t>(value >> 8);
-      segment.body[at + 1] = static_cast<std::uint8_t>(value);
-    }
-  }
-}
-
 void OneSegmentPerKindOfTable(JpegStream& stream) {
   const fixtures::Segment quant = fixtures::MakeSegment(kDqt, fixtures::MergedBodies(stream, kDqt));
   const fixtures::Segment huffman = fixtures::MakeSegment(kDht, fixtures::MergedBodies(stream, kDht));
@@ -76,12 +63,15 @@ int main(int argc, char** argv) {
       {{"ycck420_progressive", 24, 16, Colour::Ycck, 2, 2, Coding::Progressive}},
       {{"two_components", 8, 8, Colour::TwoComponents, 1, 1}},
       {{"sixteen_bit_tables", 24, 16, Colour::YCbCr, 2, 2}, SixteenBitTables},
-      {{"sixteen_bit_large_values", 24, 16, Colour::YCbCr, 2, 2}, LargeSixteenBitTables},
+      // Low qualities without baseline tables: values above 255, which libjpeg writes as an extended frame.
+      {{"sixteen_bit_values", 24, 16, Colour::YCbCr, 2, 2, Coding::Baseline, 0, 5, false}},
+      {{"sixteen_bit_values_progressive", 24, 16, Colour::YCbCr, 2, 2, Coding::Progressive, 0, 3, false}},
       {{"tables_in_one_segment", 24, 16, Colour::YCbCr, 2, 2}, OneSegmentPerKindOfTable},
       // libavcodec's samplings: 4:2:2 as Y 2x2 with chroma 1x2, 4:4:4 as 1x2 for every component.
-      {{"libavcodec422", 32, 16, Colour::YCbCr, 2, 2, Coding::Baseline, 0, 90, 1, 2}},
-      {{"libavcodec444", 16, 16, Colour::YCbCr, 1, 2, Coding::Baseline, 0, 90, 1, 2}},
-      {{"libavcodec422_progressive", 32, 16, Colour::YCbCr, 2, 2, Coding::Progressive, 0, 90, 1, 2}},
+      {{"libavcodec422", 32, 16, Colour::YCbCr, 2, 2, Coding::Baseline, 0, 90, true, {{2, 2}, {1, 2}, {1, 2}}}},
+      {{"libavcodec444", 16, 16, Colour::YCbCr, 1, 2, Coding::Baseline, 0, 90, true, {{1, 2}, {1, 2}, {1, 2}}}},
+      {{"libavcodec422_progressive", 32, 16, Colour::YCbCr, 2, 2, Coding::Progressive, 0, 90, true,
+        {{2, 2}, {1, 2}, {1, 2}}}},
   };
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
