@@ -156,6 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FeedSlot& slot = Slot();
     ThroughTheSlot(slot, data, size, (size / 3) % 2 == 1);
     if (PixelsWritten(first) && !SlotShows(slot, first)) Fail("the slot shows another picture than the decoder gave");
+    if (static_cast<std::int64_t>(slot.m_lBufferWidth) * slot.m_lBufferHeight > kSlotPixelLimit) {
+      Fail("the slot's buffer took the size of a picture beyond its limit");
+    }
   }
   return 0;
 }
