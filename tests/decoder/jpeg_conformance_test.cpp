@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <map>
+#include <string>
 
 #include "tests/decoder/decoder_environment.h"
 #include "tests/decoder/jpeg_fixtures.h"
@@ -16,7 +20,21 @@ using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::Fixture;
 
-constexpr double kMinimumPsnr = 45.0;
+// The pictures that do not match libjpeg-turbo exactly, each with the PSNR it was measured at (cut
+// to a tenth of a dB): they differ where the chroma is upsampled (sequential pictures one MCU row at
+// a time, and at the edges). Every other picture matches libjpeg-turbo byte for byte, so that a
+// rounding fault anywhere in the decode fails many cases, not only those near a common floor.
+double MeasuredPsnrFloor(const std::string& name) {
+  static const std::map<std::string, double> kFloors = {
+      {"YCbCr_64x48_420", 49.5},         {"YCbCr_100x75_422", 65.5},       {"YCbCr_100x75_420", 48.6},
+      {"YCbCr_161x50_420", 48.1},        {"YCbCr_320x240_420_q75", 46.5},  {"Extended_100x75_420", 48.6},
+      {"Restart1_100x75_420", 48.6},     {"Restart3_100x75_422", 65.5},    {"Progressive_100x75_420", 63.3},
+      {"Progressive_100x75_422", 65.5},  {"Progressive_Restart2_100x75", 63.3}, {"Spectral_100x75_420", 63.3},
+      {"Cmyk_100x75_420", 53.6},         {"Ycck_100x75_420", 49.7},        {"Ycck_Progressive_100x75_420", 63.8},
+  };
+  const auto found = kFloors.find(name);
+  return found == kFloors.end() ? std::numeric_limits<double>::infinity() : found->second;
+}
 
 JpegSampling ClassOf(const Fixture& fixture) {
   if (fixture.colour == Colour::Grey || (fixture.hSampling == 1 && fixture.vSampling == 1)) {
@@ -52,7 +70,14 @@ TEST_P(Conformance, MatchesLibjpegTurbo) {
   const double psnr = fixtures::Psnr(ours.data(), reference.pixels.data(), ours.size());
   RecordProperty("psnr", std::to_string(psnr));
   std::printf("%-28s %4d x %-4d PSNR %.2f dB\n", fixture.name.c_str(), picture.width, picture.height, psnr);
-  EXPECT_GE(psnr, kMinimumPsnr);
+  const double floor = MeasuredPsnrFloor(fixture.name);
+  if (std::isinf(floor)) {
+    const auto differing = std::mismatch(ours.begin(), ours.end(), reference.pixels.begin());
+    EXPECT_TRUE(differing.first == ours.end())
+        << "first difference at byte " << (differing.first - ours.begin()) << " of " << ours.size();
+  } else {
+    EXPECT_GE(psnr, floor);
+  }
 }
 
 // Named after the picture: colour, size, sampling, coding and restart interval.

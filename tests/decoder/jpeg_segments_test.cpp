@@ -17,8 +17,10 @@ using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::JpegStream;
 using fixtures::MakeSegment;
+using fixtures::MergedBodies;
 using fixtures::RawBytes;
 using fixtures::Segment;
+using fixtures::WidenQuantTables;
 
 constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9, APP0 = 0xE0, APP14 = 0xEE;
 
@@ -49,20 +51,6 @@ void RepeatLastScan(JpegStream& stream, int copies) {
   const Segment last = stream.segments[stream.IndexOf(EOI) - 1];
   for (int copy = 0; copy < copies; ++copy) {
     stream.InsertBefore(EOI, last);
-  }
-}
-
-// Rewrites every quantisation table with 16-bit values.
-void WidenQuantTables(JpegStream& stream) {
-  for (Segment& segment : stream.segments) {
-    if (segment.code != DQT) {
-      continue;
-    }
-    std::vector<std::uint8_t> wide = {static_cast<std::uint8_t>(0x10 | segment.body[0])};
-    for (std::size_t i = 1; i < segment.body.size(); ++i) {
-      wide.insert(wide.end(), {0, segment.body[i]});
-    }
-    segment.body = wide;
   }
 }
 
@@ -228,16 +216,6 @@ TEST_P(DecodesAsOriginal, PixelForPixel) {
   const JpegPicture variant = DecodePicture(Edited(GetParam().picture(), GetParam().edit));
   ASSERT_EQ(variant.result, JpegOk);
   EXPECT_EQ(variant.pixels, original.pixels);
-}
-
-std::vector<std::uint8_t> MergedBodies(JpegStream& s, std::uint8_t code) {
-  std::vector<std::uint8_t> body;
-  for (const Segment& segment : s.segments) {
-    if (segment.code == code) {
-      body.insert(body.end(), segment.body.begin(), segment.body.end());
-    }
-  }
-  return body;
 }
 
 const Variant kVariants[] = {
