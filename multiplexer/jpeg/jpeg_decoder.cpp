@@ -232,7 +232,7 @@ std::int32_t JpegDecoder::ParseMarkers(ParseMode mode) {
         break;
       case 0xD9:
         marker = 0;
-        return RebuildPendingImage();
+        return mode == ParseMode::Header ? JpegOk : FinishPicture();
       case 0xDA:
         result = ParseSOS();
         if (result == JpegOk && mode == ParseMode::Header) {
@@ -299,13 +299,21 @@ std::int32_t JpegDecoder::DecodeScan() {
   return JpegOk;
 }
 
-// Every scan after the first complete set changes the picture, but ReadData hands the picture
-// over only when it returns. So it is rebuilt once, at the end of the data: the same pixels as a
-// rebuild after every scan, without letting a small stream of hundreds of tiny scans repeat the
-// passes over the whole picture hundreds of times.
-std::int32_t JpegDecoder::RebuildPendingImage() {
+// EOI in the data: the picture is whole only when its data has come. A sequential frame needs
+// its scan; a progressive one the DC and every component's AC coefficients to their last bit.
+// Data that ends before (a picture cut short and closed with EOI) has nothing to show that the
+// camera sent, and must not pass for a picture.
+//
+// Every progressive scan after the first complete set changes the picture, but ReadData hands the
+// picture over only when it returns. So it is rebuilt once, here: the same pixels as a rebuild
+// after every scan, without letting a small stream of hundreds of tiny scans repeat the passes
+// over the whole picture hundreds of times.
+std::int32_t JpegDecoder::FinishPicture() {
+  if (progressive == 0) {
+    return scanCount > 0 ? JpegOk : JpegDataEnded;
+  }
   if (!rebuildPending) {
-    return JpegOk;
+    return JpegDataEnded;
   }
   rebuildPending = false;
   std::int32_t result = ReconstructImage();

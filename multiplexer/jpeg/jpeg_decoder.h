@@ -86,7 +86,7 @@ class JpegDecoder {
   std::int32_t SkipSegment();
   std::int32_t ParseMarkers(ParseMode mode);
   std::int32_t DecodeScan();
-  std::int32_t RebuildPendingImage();
+  std::int32_t FinishPicture();
   std::int32_t ParseAPP0();
   std::int32_t ParseAPP14();
   std::int32_t ParseCOM();

@@ -7,6 +7,19 @@ namespace {
 constexpr std::int32_t kBlockCoefficients = 64;
 constexpr std::int32_t kMaxBlocksPerMcu = 10;  // 4:2:0 with four components: 4 + 1 + 1 + 4
 
+// A block the primitives could not finish from the scan's data (the data ended, or a marker came
+// before the block's last bit; they complete it from zero bits then) means that the picture is
+// not all there. Anything else negative is damaged data.
+std::int32_t BlockResult(IppStatus status) {
+  if (status == ippStsNoErr) {
+    return JpegOk;
+  }
+  if (status == ippStsJPEGMarkerWarn || status == ippStsJPEGOutOfBufErr) {
+    return JpegDataEnded;
+  }
+  return status < 0 ? JpegPrimitiveFailed : JpegOk;
+}
+
 }  // namespace
 
 std::int32_t JpegDecoder::BlocksPerMcu() const {
@@ -73,7 +86,7 @@ std::int32_t JpegDecoder::ProcessRestart() {
     marker = 0;
   }
   if (marker == 0 && FindNextMarker() != JpegOk) {
-    return JpegPrimitiveFailed;
+    return JpegDataEnded;  // the data ends where a restart marker is due
   }
   nextRestart = (nextRestart + 1) % 8;
   marker = 0;
@@ -115,9 +128,10 @@ std::int32_t JpegDecoder::DecodeSequentialScan() {
         const IppiDecodeHuffmanSpec* dcTable = dcTables[component.dcSelector]->DecodeTable();
         const IppiDecodeHuffmanSpec* acTable = acTables[component.acSelector]->DecodeTable();
         for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n, block += kBlockCoefficients) {
-          if (stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(source, sourceSize, &position, block, &component.lastDc,
-                                                      &marker, dcTable, acTable, huffmanState) < 0) {
-            return JpegPrimitiveFailed;
+          const IppStatus status = stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(
+              source, sourceSize, &position, block, &component.lastDc, &marker, dcTable, acTable, huffmanState);
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
         }
       }
@@ -192,8 +206,8 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
                                                                         first, last, low, acTable, huffmanState)
                       : stub.ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(source, sourceSize, &position, block, &marker,
                                                                          first, last, low, acTable, huffmanState);
-          if (status < 0) {
-            return JpegPrimitiveFailed;
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
           --restartsToGo;
         }
@@ -226,8 +240,8 @@ std::int32_t JpegDecoder::DecodeProgressiveDcScan() {
                                                                         huffmanState)
                       : stub.ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(source, sourceSize, &position, block,
                                                                          &marker, low, huffmanState);
-          if (status < 0) {
-            return JpegPrimitiveFailed;
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
         }
       }

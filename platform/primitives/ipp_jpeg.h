@@ -3,8 +3,9 @@
 // resolves each name at run time and calls through pointers of the types below.
 //
 // Conventions every function keeps:
-//  - the result is an IppStatus, 0 for success and negative for an error (ippAlignPtr and
-//    ippMalloc return addresses); on an error nothing is written except what the function says;
+//  - the result is an IppStatus, 0 for success, negative for an error, positive for a warning
+//    (ippAlignPtr and ippMalloc return addresses); on an error nothing is written except what the
+//    function says;
 //  - a "step" is the distance in bytes between the starts of two rows;
 //  - a block is 64 Ipp16s coefficients in natural (row-major) order; the Huffman functions write
 //    it in that order, the dequantising inverse DCT reads it in that order;
@@ -16,8 +17,10 @@
 //    leave *pSrcCurrPos just after that byte, so that the caller can read the marker's segment
 //    from there; a 0xFF that is the last byte of the data is stored as the marker 0xFF with
 //    *pSrcCurrPos at the end of the data. While *pMarker is not 0 they read no more bytes and go
-//    on as if the rest of the scan were zero bits (the encoder's padding). Data that ends
-//    without a marker before a block is complete gives ippStsJPEGOutOfBufErr. The bit buffer and
+//    on as if the rest of the scan were zero bits; a block that needed any of those bits is
+//    completed from them and gives the warning ippStsJPEGMarkerWarn (the scan's data ended
+//    before the block). Data that ends without a marker before a block is complete gives
+//    ippStsJPEGOutOfBufErr. The bit buffer and
 //    the end-of-band run carry over between calls in the state; ippiDecodeHuffmanStateInit
 //    discards both (start of a scan, restart marker);
 //  - a bit pattern that no code of the table matches gives ippStsJPEGHuffCodeErr, a DC
@@ -57,6 +60,7 @@ enum : IppStatus {
   ippStsJPEGDCTRangeErr = -66,
   ippStsJPEGHuffCodeErr = -67,
   ippStsStepErr = -14,
+  ippStsJPEGMarkerWarn = 27,  // a warning: the block was completed from zero bits after a marker
 };
 
 // ---- libippi20.so ----

@@ -205,7 +205,7 @@ const Refusal kRefusals[] = {
        }
        s.segments.resize(s.IndexOf(SOS) + 1);
      },
-     JpegOk, JpegPrimitiveFailed},
+     JpegOk, JpegDataEnded},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, Refused, testing::ValuesIn(kRefusals),
@@ -432,7 +432,9 @@ TEST(ColourConversion, GreyIsRepeatedIntoBlueGreenAndRed) {
   }
 }
 
-TEST(ProgressiveScans, WithoutAcScansNothingIsWritten) {
+// Without its AC scans the picture never gets its last bits: the data ended too early, even when
+// EOI follows, and nothing is written.
+TEST(ProgressiveScans, WithoutAcScansThePictureHasEndedTooEarly) {
   ASSERT_EQ(Primitives().Stage(), 0);
   JpegStream stream(fixtures::Encode({"", 32, 32, Colour::YCbCr, 2, 2, Coding::Progressive}));
   // Keep the scans up to the first AC scan (Ss != 0).
@@ -445,7 +447,7 @@ TEST(ProgressiveScans, WithoutAcScansNothingIsWritten) {
   }
   stream.segments.push_back(MakeSegment(EOI, {}));
   const JpegPicture decoded = DecodePicture(stream.Bytes());
-  ASSERT_EQ(decoded.result, JpegOk);
+  ASSERT_EQ(decoded.result, JpegDataEnded);
   EXPECT_TRUE(std::all_of(decoded.pixels.begin(), decoded.pixels.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
