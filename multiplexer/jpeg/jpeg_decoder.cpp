@@ -403,15 +403,10 @@ std::int32_t JpegDecoder::ParseDQT() {
     if (!Available(precision == 0 ? 64 : 128)) {
       return JpegDataEnded;
     }
-    std::uint8_t values[64];
-    for (std::uint8_t& value : values) {
-      const std::uint16_t wide = precision == 0 ? ReadByte() : ReadWord();
-      // The primitives take 8-bit tables: a larger value cannot be represented, and keeping only
-      // its low byte would decode a wrong picture and report it as a good one.
-      if (wide > 255) {
-        return JpegNotSupported;
-      }
-      value = static_cast<std::uint8_t>(wide);
+    // Encoders write 16-bit values (and SOF1) for coarse tables, as at low quality settings.
+    std::uint16_t values[64];
+    for (std::uint16_t& value : values) {
+      value = precision == 0 ? ReadByte() : ReadWord();
     }
     quantTables[tableId].reset();
     quantTables[tableId] = std::make_unique<JpegQuantTable>(stub);

@@ -10,7 +10,9 @@
 //  - a block is 64 Ipp16s coefficients in natural (row-major) order; the Huffman functions write
 //    it in that order, the dequantising inverse DCT reads it in that order;
 //  - a raw quantisation table is 64 bytes in the zig-zag order of the DQT segment; the inverse
-//    table built from it is 64 Ipp16u whose layout only the dequantising inverse DCT relies on;
+//    table built from it is 64 Ipp16u, each raw value kept whole in one of them (so the table of
+//    16-bit values is 256 times the table of their high bytes plus that of their low bytes); the
+//    order of the entries only the dequantising inverse DCT relies on;
 //  - the Huffman functions never read at or past pSrc[nSrcLenBytes] and advance *pSrcCurrPos
 //    over the bytes they have taken into the state's bit buffer. When they meet a marker (0xFF
 //    followed by a byte other than 0x00) they store the marker's second byte in *pMarker and
@@ -93,7 +95,8 @@ IppStatus ippiSampleUpH2V2_JPEG_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize 
 
 // Dequantise, inverse-transform (accurate integer DCT), level-shift by 128 and saturate one block
 // into an 8 x 8 region of a plane. pSrc needs no particular alignment; dequantised coefficients
-// are kept to 16 bits, which every 8-bit picture satisfies.
+// are kept to 16 bits (wrapping), which every 8-bit picture satisfies; any 16-bit coefficient and
+// table value is defined.
 IppStatus ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(const Ipp16s* pSrc, Ipp8u* pDst, int dstStep,
                                               const Ipp16u* pQuantInvTable);
 

@@ -121,12 +121,6 @@ const Refusal kRefusals[] = {
     {"HugeSequentialFrame", ColourPicture,
      [](JpegStream& s) { std::fill_n(s.First(SOF0).body.begin() + 1, 4, std::uint8_t{0xFF}); }, JpegNotSupported},
     {"QuantTableId4", ColourPicture, [](JpegStream& s) { s.First(DQT).body[0] = 4; }, JpegBadQuantTableId},
-    {"QuantValueAbove255", ColourPicture,
-     [](JpegStream& s) {
-       WidenQuantTables(s);
-       s.First(DQT).body[1] = 1;  // the first value becomes 256 + its low byte
-     },
-     JpegNotSupported},
     {"QuantTableOneByteShort", ColourPicture, [](JpegStream& s) { s.First(DQT).body.pop_back(); },
      JpegBadSegmentLength},
     {"HuffmanCountsAbove256", ColourPicture,
