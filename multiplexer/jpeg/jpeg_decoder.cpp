@@ -1,6 +1,8 @@
 // Entry points, byte reading, the marker scanner and every segment parser.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
@@ -524,8 +526,16 @@ void JpegDecoder::DecideSampling() {
   if (componentCount < 1 || componentCount > 4) {
     return;
   }
-  const auto sampledAs = [this](std::int32_t i, std::int32_t h, std::int32_t v) {
-    return components[i]->hSampling == h && components[i]->vSampling == v;
+  // Factors count by their ratios: some encoders write 4:2:2 as 2x2 with 1x2 chroma, or 4:4:4 as
+  // 1x2 throughout. The MCU keeps the blocks as written.
+  std::int32_t hCommon = 0;
+  std::int32_t vCommon = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    hCommon = std::gcd(hCommon, components[i]->hSampling);
+    vCommon = std::gcd(vCommon, components[i]->vSampling);
+  }
+  const auto sampledAs = [this, hCommon, vCommon](std::int32_t i, std::int32_t h, std::int32_t v) {
+    return components[i]->hSampling == h * hCommon && components[i]->vSampling == v * vCommon;
   };
   // A class fixes the first (and fourth) component's factors; the second and third are 1x1.
   // Two components have no subsampled class: only 1x1 keeps their blocks inside the planes.
@@ -545,7 +555,8 @@ void JpegDecoder::DecideSampling() {
     if (componentCount == 4) {
       matches = matches && sampledAs(3, candidate.h, candidate.v);
     }
-    if (matches) {
+    // T.81 allows at most 10 blocks in an MCU, which the MCU buffer and the store are sized for.
+    if (matches && BlocksPerMcu() <= kMaxBlocksPerMcu) {
       sampling = candidate.sampling;
       return;
     }
@@ -653,8 +664,15 @@ JpegDecoder::FrameShape JpegDecoder::CurrentShape() const {
 }
 
 std::int32_t JpegDecoder::ComputeGeometry() {
-  mcuWidth = sampling == Sampling444 ? 8 : 16;
-  mcuHeight = sampling == Sampling420 ? 16 : 8;
+  // The MCU covers the largest factors as written (a frame that is refused keeps 16 by 8).
+  std::int32_t hLargest = 1;
+  std::int32_t vLargest = 1;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    hLargest = std::max(hLargest, components[i]->hSampling);
+    vLargest = std::max(vLargest, components[i]->vSampling);
+  }
+  mcuWidth = sampling == SamplingOther ? 16 : 8 * hLargest;
+  mcuHeight = sampling == SamplingOther ? 8 : 8 * vLargest;
   mcusPerRow = (width + mcuWidth - 1) / mcuWidth;
   mcusPerColumn = (height + mcuHeight - 1) / mcuHeight;
   planeWidth = mcusPerRow * mcuWidth;

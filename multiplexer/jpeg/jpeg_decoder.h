@@ -77,6 +77,8 @@ class JpegDecoder {
 
   enum class ParseMode { Header, Data };
 
+  static constexpr std::int32_t kMaxBlocksPerMcu = 10;  // T.81's limit; 4:2:0 with four components
+
   // Byte reading and segments (jpeg_segments.cpp).
   bool Available(std::int32_t byteCount) const;
   std::uint8_t ReadByte();

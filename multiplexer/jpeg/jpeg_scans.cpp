@@ -5,7 +5,6 @@
 namespace {
 
 constexpr std::int32_t kBlockCoefficients = 64;
-constexpr std::int32_t kMaxBlocksPerMcu = 10;  // 4:2:0 with four components: 4 + 1 + 1 + 4
 
 // A block the primitives could not finish from the scan's data (the data ended, or a marker came
 // before the block's last bit; they complete it from zero bits then) means that the picture is
@@ -170,7 +169,7 @@ std::int32_t JpegDecoder::DecodeProgressiveScan() {
 }
 
 // An AC scan covers one component, block by block in raster order over that component; only
-// blocks that hold picture samples are in the stream.
+// blocks that hold the component's samples are in the stream.
 std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
   if (ss > se || se > 63) {
     return JpegNotSupported;  // a band outside the 64 coefficients of a block
@@ -183,15 +182,18 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       blocksBefore += components[i]->hSampling * components[i]->vSampling;
     }
   }
+  // The component's own samples: the picture scaled by its factors against the largest ones.
+  const std::int32_t sampleColumns = (width * component.hSampling + mcuWidth / 8 - 1) / (mcuWidth / 8);
+  const std::int32_t sampleRows = (height * component.vSampling + mcuHeight / 8 - 1) / (mcuHeight / 8);
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t j = 0; j < component.vSampling; ++j) {
-      if ((component.vSampling * row + j) * 8 >= height) {
+      if ((component.vSampling * row + j) * 8 >= sampleRows) {
         break;
       }
       for (std::int32_t column = 0; column < mcusPerRow; ++column) {
         Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
         for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-          if ((component.hSampling * column + h) * 8 >= width) {
+          if ((component.hSampling * column + h) * 8 >= sampleColumns) {
             break;
           }
           std::int32_t result = RestartTest();

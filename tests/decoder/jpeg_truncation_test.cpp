@@ -46,6 +46,8 @@ const Fixture kSmallPictures[] = {
     {"Progressive420", 17, 9, Colour::YCbCr, 2, 2, Coding::Progressive},
     {"ProgressiveGreyRestart1", 16, 16, Colour::Grey, 1, 1, Coding::Progressive, 1},
     {"Ycck", 16, 8, Colour::Ycck, 1, 1},
+    {"Progressive422WrittenAs2x2And1x2", 17, 9, Colour::YCbCr, 1, 1, Coding::Progressive, 0, 90, true,
+     {{2, 2}, {1, 2}, {1, 2}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Truncated, testing::ValuesIn(kSmallPictures),
