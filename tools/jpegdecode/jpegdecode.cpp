@@ -7,8 +7,9 @@
 // channels); on a non-zero result nothing is written and the exit status is 1.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jpegdecode IN.jpg OUT\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
   if (!in) {
     std::fprintf(stderr, "jpegdecode: cannot open %s\n", argv[1]);
     return 2;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
     std::fprintf(stderr, "jpegdecode: %s is too large\n", argv[1]);
+    return 2;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    std::fprintf(stderr, "jpegdecode: cannot read %s\n", argv[1]);
     return 2;
   }
 
@@ -39,16 +46,22 @@ int main(int argc, char** argv) {
   }
   JpegDecoder decoder(stub);
   JpegPicture picture;
-  DecodeJpegPicture(decoder, bytes.data(), static_cast<std::int32_t>(bytes.size()), picture);
+  // Not cleared: the decoder writes every pixel of a picture that succeeds, and only those are
+  // written out, so the memory is touched once by the decoder and read once for the file.
+  std::unique_ptr<std::uint8_t[]> pixels;
+  const auto uncleared = [&pixels](std::size_t count) {
+    pixels.reset(new (std::nothrow) std::uint8_t[count]);
+    return pixels.get();
+  };
+  DecodeJpegPictureInto(decoder, bytes.data(), static_cast<std::int32_t>(bytes.size()), picture, uncleared);
   std::printf("%d %d %d %d %d %d\n", picture.width, picture.height, picture.channels, picture.colour,
               picture.sampling, picture.result);
   if (picture.result != JpegOk) {
     return 1;
   }
-  const std::string file = NetpbmFile(picture);
   std::string error;
-  if (file.empty() || !WriteFileAtomically(argv[2], file, error)) {
-    std::fprintf(stderr, "jpegdecode: cannot write %s\n", file.empty() ? "this picture" : error.c_str());
+  if (!WriteNetpbmFile(argv[2], picture, pixels.get(), error)) {
+    std::fprintf(stderr, "jpegdecode: cannot write %s\n", error.c_str());
     return 1;
   }
   return 0;

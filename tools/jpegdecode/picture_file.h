@@ -2,13 +2,15 @@
 // from four-byte C, M, Y, K pixels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "multiplexer/jpeg/jpeg_picture.h"
 
-// The Netpbm form of a successfully decoded picture with BGR or CMYK pixels; empty for others.
-std::string NetpbmFile(const JpegPicture& picture);
-
-// Writes the bytes to a temporary file next to `path` and renames it over `path`, so that a
-// failure never leaves a half-written file. False on failure, with the reason in `error`.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
+// Writes the Netpbm form of a successfully decoded picture (its layout in `picture`, its rows in
+// `pixels`) to a temporary file next to `path` and renames it over `path`, so that a failure never
+// leaves a half-written file. The rows go out as they are read, each put into RGB order on the
+// way. False on failure (also for pixels that are neither BGR nor CMYK), with the reason in
+// `error`.
+bool WriteNetpbmFile(const std::string& path, const JpegPicture& picture, const std::uint8_t* pixels,
+                     std::string& error);
