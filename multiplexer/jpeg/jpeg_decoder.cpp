@@ -711,7 +711,7 @@ std::int32_t JpegDecoder::PrepareScan() {
       component.plane.reset(new std::uint8_t[planeBytes]);
     }
     if (!component.savedRow) {
-      component.savedRow.reset(new std::uint8_t[planeWidth + 2]);
+      component.savedRow.reset(new std::uint8_t[3 * static_cast<std::size_t>(planeWidth)]);
     }
   }
   if (progressive != 0 && !coefficients) {

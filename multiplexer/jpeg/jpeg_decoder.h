@@ -46,7 +46,8 @@ class JpegComponent {
   std::int16_t lastDc = 0;   // DC predictor
   std::unique_ptr<std::uint8_t[]> plane;         // full resolution, planeWidth bytes a row
   std::unique_ptr<std::uint8_t[]> sampledPlane;  // as decoded, with a one-sample border
-  std::unique_ptr<std::uint8_t[]> savedRow;      // last sample row of the previous MCU row
+  // Sequential 4:2:0: the last sample row of the previous MCU row (twice) and the first of this one.
+  std::unique_ptr<std::uint8_t[]> savedRow;
 };
 
 class JpegDecoder {
@@ -118,11 +119,13 @@ class JpegDecoder {
 
   // Pixels (jpeg_pixels.cpp).
   std::int32_t ReconstructImage();
+  bool HalvesVertically() const;
+  std::int32_t FinishRowAbove(std::int32_t mcuRow);
   std::int32_t UpsampleRow(std::int32_t mcuRow);
   std::int32_t UpsampleImage();
   std::int32_t ConvertRow(std::int32_t mcuRow);
   std::int32_t ConvertImage();
-  std::int32_t Convert(std::uint8_t* target, std::int32_t rows);
+  std::int32_t Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows);
   void CopyPlaneRow(std::uint8_t* plane, std::int32_t fromRow, std::int32_t toRow) const;
   void ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRow, std::int32_t lastRow) const;
 

@@ -81,9 +81,43 @@ void JpegDecoder::ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRo
   }
 }
 
+bool JpegDecoder::HalvesVertically() const { return sampling == Sampling420; }
+
+// The last row of an MCU row of 4:2:0 leans on the first chroma row of the MCU row below, which
+// comes only with that row: it is made and converted once that row is decoded, from the last
+// chroma row of the row above (kept in rows 0 and 1 of savedRow) and the first one of this row.
+std::int32_t JpegDecoder::FinishRowAbove(std::int32_t mcuRow) {
+  const std::int32_t halfWidth = planeWidth / 2;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    JpegComponent& component = *components[i];
+    if (component.vFactor != 2) {
+      continue;
+    }
+    std::uint8_t* sampled = component.sampledPlane.get();
+    std::uint8_t* context = component.savedRow.get();
+    ReplicateSideBorders(sampled, 1, 1);
+    stub.ippsCopy_8u(sampled + planeWidth, context + 2 * static_cast<std::size_t>(planeWidth), planeWidth);
+    // Two rows out of the one kept: the first (below row mcuHeight - 2, already converted) is not
+    // used, the second is the picture's.
+    Ipp8u* lastRows = component.plane.get() + static_cast<std::size_t>(mcuHeight - 2) * planeWidth;
+    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(context + planeWidth + 1, planeWidth, IppiSize{halfWidth, 1}, lastRows,
+                                          planeWidth, IppiSize{planeWidth, 2}) != ippStsNoErr) {
+      return JpegPrimitiveFailed;
+    }
+  }
+  const std::int32_t lastRow = mcuHeight - 1;
+  return Convert(destination + static_cast<std::size_t>(destStride) * (mcuHeight * mcuRow - 1), lastRow, 1);
+}
+
 std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
   const std::int32_t halfWidth = planeWidth / 2;
   const IppiSize fullSize{planeWidth, mcuHeight};
+  if (mcuRow > 0 && HalvesVertically()) {
+    // Before this row's samples replace the planes of the row above.
+    if (const std::int32_t result = FinishRowAbove(mcuRow); result != JpegOk) {
+      return result;
+    }
+  }
   for (std::int32_t i = 0; i < componentCount; ++i) {
     JpegComponent& component = *components[i];
     std::uint8_t* sampled = component.sampledPlane.get();
@@ -100,19 +134,19 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
       continue;
     }
     // Rows 1 to 8 hold the samples. Above them goes the true last row of the MCU row above (its
-    // own first row for the first MCU row); below them their own last row, as the next MCU row is
-    // not decoded yet.
+    // own first row for the first MCU row); below them their own last row, which is right for the
+    // last MCU row only: the others convert their last row later (FinishRowAbove).
     const std::int32_t lastSampleRow = mcuHeight / 2;
     std::uint8_t* savedRow = component.savedRow.get();
+    const std::uint8_t* lastSamples = sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth;
     if (mcuRow == 0) {
       CopyPlaneRow(sampled, 1, 0);
-      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
-      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow + 1) * planeWidth, savedRow, planeWidth);
     } else {
       stub.ippsCopy_8u(savedRow, sampled, planeWidth);
-      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth, savedRow, planeWidth);
-      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
     }
+    CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+    stub.ippsCopy_8u(lastSamples, savedRow, planeWidth);
+    stub.ippsCopy_8u(lastSamples, savedRow + planeWidth, planeWidth);
     if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
                                           component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
       return JpegPrimitiveFailed;
@@ -153,14 +187,16 @@ std::int32_t JpegDecoder::UpsampleImage() {
 }
 
 std::int32_t JpegDecoder::ConvertRow(std::int32_t mcuRow) {
-  // The last MCU row converts only the rows that belong to the picture.
-  const std::int32_t rows = mcuRow == mcusPerColumn - 1 ? mcuHeight - padBottom : mcuHeight;
-  return Convert(destination + static_cast<std::size_t>(destStride) * mcuHeight * mcuRow, rows);
+  // The last MCU row converts only the rows that belong to the picture; with 4:2:0 the others
+  // leave their last row to the next MCU row.
+  const bool lastMcuRow = mcuRow == mcusPerColumn - 1;
+  const std::int32_t rows = lastMcuRow ? mcuHeight - padBottom : HalvesVertically() ? mcuHeight - 1 : mcuHeight;
+  return Convert(destination + static_cast<std::size_t>(destStride) * mcuHeight * mcuRow, 0, rows);
 }
 
-std::int32_t JpegDecoder::ConvertImage() { return Convert(destination, destHeight); }
+std::int32_t JpegDecoder::ConvertImage() { return Convert(destination, 0, destHeight); }
 
-std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t rows) {
+std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows) {
   // A single component marked YCbCr has no chroma planes: it is shown as grey.
   const JpegColour from = colour == ColourYCbCr && componentCount == 1 ? ColourGrey : colour;
   const ColourPair* pair = nullptr;
@@ -191,7 +227,7 @@ std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t rows) {
     if (pair->planes[p] >= componentCount) {
       return JpegNotSupported;
     }
-    planes[p] = components[pair->planes[p]]->plane.get();
+    planes[p] = components[pair->planes[p]]->plane.get() + static_cast<std::size_t>(firstRow) * planeWidth;
   }
   if (bytesPerPixel > destChannels) {
     return JpegNotSupported;

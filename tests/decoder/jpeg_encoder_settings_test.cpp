@@ -31,7 +31,8 @@ TEST(CoarseTables, LowQualitiesDecodeAsLibjpegTurboDoes) {
     Coding coding;
     int hSampling, vSampling;
   };
-  for (const Kind kind : {Kind{Coding::Baseline, 1, 1}, Kind{Coding::Baseline, 2, 1}, Kind{Coding::Progressive, 2, 2}}) {
+  for (const Kind kind : {Kind{Coding::Baseline, 2, 2}, Kind{Coding::Baseline, 2, 1}, Kind{Coding::Baseline, 1, 1},
+                          Kind{Coding::Progressive, 2, 2}}) {
     for (int quality = 1; quality <= 10; ++quality) {
       const Coding coding = kind.coding;
       const Fixture fixture{"", 100, 75, Colour::YCbCr, kind.hSampling, kind.vSampling, coding, 0, quality, false};
