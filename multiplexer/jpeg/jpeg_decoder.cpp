@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
@@ -88,6 +89,11 @@ std::int32_t JpegDecoder::SetDestination(std::uint8_t* pixels, std::int32_t pixe
   return JpegOk;
 }
 
+void JpegDecoder::SetRowSink(std::int32_t rows, RowsFinished finished) {
+  sinkRows = rows;
+  rowsFinished = std::move(finished);
+}
+
 std::int32_t JpegDecoder::ReadData() {
   if (stub.Stage() != 0) {
     return JpegPrimitiveFailed;
@@ -97,7 +103,8 @@ std::int32_t JpegDecoder::ReadData() {
   const bool frameReady = geometryReady && width > 0 && height > 0 && componentCount > 0;
   const bool destinationFits = destination != nullptr && destWidth == width && destHeight == height &&
                                destChannels > 0 &&
-                               static_cast<std::int64_t>(destWidth) * destChannels <= destStride;
+                               static_cast<std::int64_t>(destWidth) * destChannels <= destStride &&
+                               (sinkRows == 0 || (sinkRows >= SinkRows() && sinkRows % mcuHeight == 0));
   if (!frameReady || !destinationFits) {
     return JpegNotSupported;
   }
@@ -122,6 +129,9 @@ std::int32_t JpegDecoder::Close() {
   // No component is left, so nothing may be decoded until a new header has been read.
   componentCount = 0;
   geometryReady = false;
+  // The sink belongs to one picture; its caller's state may be gone after it.
+  sinkRows = 0;
+  rowsFinished = nullptr;
   coefficients.reset();
   ReleaseComment();
   if (huffmanState != nullptr) {
@@ -318,14 +328,7 @@ std::int32_t JpegDecoder::FinishPicture() {
     return JpegDataEnded;
   }
   rebuildPending = false;
-  std::int32_t result = ReconstructImage();
-  if (result == JpegOk) {
-    result = UpsampleImage();
-  }
-  if (result == JpegOk) {
-    result = ConvertImage();
-  }
-  return result;
+  return RebuildImage();
 }
 
 // ---- Segments ----
@@ -677,7 +680,7 @@ std::int32_t JpegDecoder::ComputeGeometry() {
   mcusPerColumn = (height + mcuHeight - 1) / mcuHeight;
   planeWidth = mcusPerRow * mcuWidth;
   padBottom = mcusPerColumn * mcuHeight - height;
-  planeHeight = progressive != 0 ? mcusPerColumn * mcuHeight : mcuHeight;
+  planeHeight = mcuHeight;  // progressive pictures too are rebuilt one MCU row at a time
 
   // Every buffer size must fit 32-bit arithmetic: the planes with their border, the coefficient
   // store, and the caller's pixel buffer of one row more than the picture, at 3 bytes a pixel or

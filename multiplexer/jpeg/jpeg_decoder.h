@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "multiplexer/jpeg/ipp_jpeg_stub.h"
@@ -66,6 +67,14 @@ class JpegDecoder {
                           JpegColour& colourOut, JpegSampling& samplingOut);
   std::int32_t SetDestination(std::uint8_t* pixels, std::int32_t pixelWidth, std::int32_t stride,
                               std::int32_t pixelHeight, std::int32_t channels, JpegColour pixelColour);
+  // Optional, after SetDestination: the destination then holds only `rows` rows (SinkRows() or a
+  // multiple of the MCU height above it), used in turn: picture row y goes to row y % rows, and `finished` is told
+  // of each run of rows as soon as they are written, in order, before their memory is used again.
+  // For callers that pass the picture on as it is decoded; Close ends it.
+  using RowsFinished = std::function<void(std::int32_t firstRow, std::int32_t rowCount)>;
+  void SetRowSink(std::int32_t rows, RowsFinished finished);
+  // The fewest rows SetRowSink takes, once ReadHeader has succeeded: two MCU rows.
+  std::int32_t SinkRows() const { return 2 * mcuHeight; }
   // Decodes every scan, from the one ReadHeader stopped at up to EOI, into the destination.
   std::int32_t ReadData();
   // Releases everything the decoder owns.
@@ -118,13 +127,13 @@ class JpegDecoder {
   std::uint8_t* BlockTarget(const JpegComponent& component, std::int32_t blockRow, std::int32_t blockColumn) const;
 
   // Pixels (jpeg_pixels.cpp).
-  std::int32_t ReconstructImage();
+  std::int32_t ReconstructMcu(const Ipp16s* blocks, std::int32_t column);
+  std::int32_t RebuildImage();
   bool HalvesVertically() const;
   std::int32_t FinishRowAbove(std::int32_t mcuRow);
   std::int32_t UpsampleRow(std::int32_t mcuRow);
-  std::int32_t UpsampleImage();
   std::int32_t ConvertRow(std::int32_t mcuRow);
-  std::int32_t ConvertImage();
+  std::int32_t ConvertRows(std::int32_t firstRow, std::int32_t planeRow, std::int32_t rows);
   std::int32_t Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows);
   void CopyPlaneRow(std::uint8_t* plane, std::int32_t fromRow, std::int32_t toRow) const;
   void ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRow, std::int32_t lastRow) const;
@@ -151,6 +160,8 @@ class JpegDecoder {
   std::int32_t destStride = 0;
   std::int32_t destChannels = 0;
   JpegColour destColour = ColourUnknown;
+  std::int32_t sinkRows = 0;  // rows of the destination with a row sink; 0 for the whole picture
+  RowsFinished rowsFinished;
   std::int32_t mcusPerRow = 0;
   std::int32_t mcusPerColumn = 0;
   std::int32_t mcuWidth = 0;

@@ -3,7 +3,8 @@
 namespace {
 
 std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount, JpegPicture& picture,
-                    const JpegPixelBuffer& buffer, std::int64_t pixelLimit) {
+                    const JpegPixelBuffer& buffer, const JpegDecoder::RowsFinished& finished,
+                    std::int64_t pixelLimit) {
   std::int32_t result = decoder.SetSource(bytes, byteCount);
   if (result == JpegOk) {
     result = decoder.ReadHeader(picture.width, picture.height, picture.channels, picture.colour, picture.sampling);
@@ -19,12 +20,16 @@ std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_
   picture.bytesPerPixel = destination.bytesPerPixel;
   picture.destColour = destination.colour;
   picture.stride = (picture.bytesPerPixel * picture.width + 3) & ~3;
-  std::uint8_t* const pixels = buffer(static_cast<std::size_t>(picture.stride) * (picture.height + 1));
+  const std::int32_t rows = finished ? decoder.SinkRows() : picture.height + 1;
+  std::uint8_t* const pixels = buffer(static_cast<std::size_t>(picture.stride) * rows);
   if (pixels == nullptr) {
     return JpegNotSupported;
   }
   result = decoder.SetDestination(pixels, picture.width, picture.stride, picture.height, picture.bytesPerPixel,
                                   picture.destColour);
+  if (finished) {
+    decoder.SetRowSink(rows, finished);
+  }
   return result == JpegOk ? decoder.ReadData() : result;
 }
 
@@ -48,13 +53,14 @@ std::int32_t DecodeJpegPicture(JpegDecoder& decoder, const std::uint8_t* bytes, 
     picture.pixels.resize(size);
     return picture.pixels.data();
   };
-  return DecodeJpegPictureInto(decoder, bytes, byteCount, picture, ownPixels, pixelLimit);
+  return DecodeJpegPictureInto(decoder, bytes, byteCount, picture, ownPixels, nullptr, pixelLimit);
 }
 
 std::int32_t DecodeJpegPictureInto(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
-                                   JpegPicture& picture, const JpegPixelBuffer& buffer, std::int64_t pixelLimit) {
+                                   JpegPicture& picture, const JpegPixelBuffer& buffer,
+                                   const JpegDecoder::RowsFinished& finished, std::int64_t pixelLimit) {
   decoder.Reset();
-  picture.result = Decode(decoder, bytes, byteCount, picture, buffer, pixelLimit);
+  picture.result = Decode(decoder, bytes, byteCount, picture, buffer, finished, pixelLimit);
   decoder.Close();
   return picture.result;
 }

@@ -1,5 +1,5 @@
-// From blocks to pixels: the inverse transform of the progressive store, chroma upsampling with
-// replicated borders, and colour conversion into the destination.
+// From blocks to pixels: the rebuild of a progressive picture from its store, chroma upsampling
+// with replicated borders, and colour conversion into the destination, one MCU row at a time.
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
 namespace {
@@ -38,7 +38,10 @@ constexpr ColourPair kUnknownCopies[] = {
 
 }  // namespace
 
-std::int32_t JpegDecoder::ReconstructImage() {
+// The whole picture from the coefficient store, MCU row by MCU row through the same planes,
+// upsampling and conversion as a sequential picture: the planes stay one MCU row high and in the
+// cache.
+std::int32_t JpegDecoder::RebuildImage() {
   for (std::int32_t i = 0; i < componentCount; ++i) {
     if (!quantTables[components[i]->quantSelector]) {
       return JpegBadQuantTableId;  // no table was defined for this component
@@ -46,20 +49,16 @@ std::int32_t JpegDecoder::ReconstructImage() {
   }
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t column = 0; column < mcusPerRow; ++column) {
-      const Ipp16s* block = StoredMcu(row, column);
-      for (std::int32_t i = 0; i < componentCount; ++i) {
-        const JpegComponent& component = *components[i];
-        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
-        for (std::int32_t v = 0; v < component.vSampling; ++v) {
-          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-            Ipp8u* target =
-                BlockTarget(component, component.vSampling * row + v, component.hSampling * column + h);
-            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) != ippStsNoErr) {
-              return JpegPrimitiveFailed;
-            }
-          }
-        }
+      if (const std::int32_t result = ReconstructMcu(StoredMcu(row, column), column); result != JpegOk) {
+        return result;
       }
+    }
+    std::int32_t result = UpsampleRow(row);
+    if (result == JpegOk) {
+      result = ConvertRow(row);
+    }
+    if (result != JpegOk) {
+      return result;
     }
   }
   return JpegOk;
@@ -105,8 +104,7 @@ std::int32_t JpegDecoder::FinishRowAbove(std::int32_t mcuRow) {
       return JpegPrimitiveFailed;
     }
   }
-  const std::int32_t lastRow = mcuHeight - 1;
-  return Convert(destination + static_cast<std::size_t>(destStride) * (mcuHeight * mcuRow - 1), lastRow, 1);
+  return ConvertRows(mcuHeight * mcuRow - 1, mcuHeight - 1, 1);
 }
 
 std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
@@ -155,46 +153,25 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
   return JpegOk;
 }
 
-std::int32_t JpegDecoder::UpsampleImage() {
-  const std::int32_t halfWidth = planeWidth / 2;
-  // The upsamplers fill the whole doubled region; the conversion reads the picture's part of it.
-  const IppiSize fullSize{planeWidth, planeHeight};
-  for (std::int32_t i = 0; i < componentCount; ++i) {
-    JpegComponent& component = *components[i];
-    std::uint8_t* sampled = component.sampledPlane.get();
-    if (component.hFactor == 1) {
-      stub.ippiCopy_8u_C1R(sampled, planeWidth, component.plane.get(), planeWidth, IppiSize{destWidth, destHeight});
-      continue;
-    }
-    if (component.vFactor == 1) {
-      ReplicateSideBorders(sampled, 0, planeHeight - 1);
-      if (stub.ippiSampleUpH2V1_JPEG_8u_C1R(sampled + 1, planeWidth, IppiSize{halfWidth, planeHeight},
-                                            component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
-        return JpegPrimitiveFailed;
-      }
-      continue;
-    }
-    const std::int32_t lastSampleRow = planeHeight / 2;
-    ReplicateSideBorders(sampled, 1, lastSampleRow);
-    CopyPlaneRow(sampled, 1, 0);
-    CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
-    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
-                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
-      return JpegPrimitiveFailed;
-    }
-  }
-  return JpegOk;
-}
-
 std::int32_t JpegDecoder::ConvertRow(std::int32_t mcuRow) {
   // The last MCU row converts only the rows that belong to the picture; with 4:2:0 the others
   // leave their last row to the next MCU row.
   const bool lastMcuRow = mcuRow == mcusPerColumn - 1;
   const std::int32_t rows = lastMcuRow ? mcuHeight - padBottom : HalvesVertically() ? mcuHeight - 1 : mcuHeight;
-  return Convert(destination + static_cast<std::size_t>(destStride) * mcuHeight * mcuRow, 0, rows);
+  return ConvertRows(mcuHeight * mcuRow, 0, rows);
 }
 
-std::int32_t JpegDecoder::ConvertImage() { return Convert(destination, 0, destHeight); }
+// Converts `rows` rows of the planes, from plane row planeRow, into the destination from picture
+// row firstRow, and hands them to the row sink when there is one.
+std::int32_t JpegDecoder::ConvertRows(std::int32_t firstRow, std::int32_t planeRow, std::int32_t rows) {
+  const std::int32_t destinationRow = sinkRows > 0 ? firstRow % sinkRows : firstRow;
+  const std::int32_t result =
+      Convert(destination + static_cast<std::size_t>(destStride) * destinationRow, planeRow, rows);
+  if (result == JpegOk && rowsFinished) {
+    rowsFinished(firstRow, rows);
+  }
+  return result;
+}
 
 std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows) {
   // A single component marked YCbCr has no chroma planes: it is shown as grey.

@@ -5,6 +5,8 @@
 namespace {
 
 constexpr std::int32_t kBlockCoefficients = 64;
+constexpr std::int32_t kLineCoefficients = 32;  // a 64-byte cache line
+constexpr std::int32_t kPrefetchMcus = 4;
 
 // A block the primitives could not finish from the scan's data (the data ended, or a marker came
 // before the block's last bit; they complete it from zero bits then) means that the picture is
@@ -106,6 +108,24 @@ std::int32_t JpegDecoder::BeginScan() {
   return JpegOk;
 }
 
+// Dequantises and inverse-transforms the blocks of one MCU, in frame order, into the sampled
+// planes of its MCU row.
+std::int32_t JpegDecoder::ReconstructMcu(const Ipp16s* blocks, std::int32_t column) {
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    const JpegComponent& component = *components[i];
+    const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
+    for (std::int32_t v = 0; v < component.vSampling; ++v) {
+      for (std::int32_t h = 0; h < component.hSampling; ++h, blocks += kBlockCoefficients) {
+        Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
+        if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(blocks, target, planeWidth, inverseTable) < 0) {
+          return JpegPrimitiveFailed;
+        }
+      }
+    }
+  }
+  return JpegOk;
+}
+
 std::int32_t JpegDecoder::DecodeSequentialScan() {
   std::int32_t result = BeginScan();
   if (result != JpegOk) {
@@ -134,18 +154,9 @@ std::int32_t JpegDecoder::DecodeSequentialScan() {
           }
         }
       }
-      block = mcu;
-      for (std::int32_t i = 0; i < componentCount; ++i) {
-        const JpegComponent& component = *components[i];
-        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
-        for (std::int32_t v = 0; v < component.vSampling; ++v) {
-          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-            Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
-            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) < 0) {
-              return JpegPrimitiveFailed;
-            }
-          }
-        }
+      result = ReconstructMcu(mcu, column);
+      if (result != JpegOk) {
+        return result;
       }
       --restartsToGo;
     }
@@ -182,6 +193,7 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       blocksBefore += components[i]->hSampling * components[i]->vSampling;
     }
   }
+  const std::int32_t mcuCoefficients = BlocksPerMcu() * kBlockCoefficients;
   // The component's own samples: the picture scaled by its factors against the largest ones.
   const std::int32_t sampleColumns = (width * component.hSampling + mcuWidth / 8 - 1) / (mcuWidth / 8);
   const std::int32_t sampleRows = (height * component.vSampling + mcuHeight / 8 - 1) / (mcuHeight / 8);
@@ -192,13 +204,20 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       }
       for (std::int32_t column = 0; column < mcusPerRow; ++column) {
         Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
+        if (column + kPrefetchMcus < mcusPerRow) {
+          // The store holds whole MCUs, so a scan of one component strides through it: fetch the
+          // blocks a few MCUs ahead while these are decoded.
+          const Ipp16s* ahead = block + kPrefetchMcus * mcuCoefficients;
+          for (std::int32_t line = 0; line < component.hSampling * kBlockCoefficients; line += kLineCoefficients) {
+            __builtin_prefetch(ahead + line, 1);
+          }
+        }
         for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
           if ((component.hSampling * column + h) * 8 >= sampleColumns) {
             break;
           }
-          std::int32_t result = RestartTest();
-          if (result != JpegOk) {
-            return result;
+          if (const std::int32_t restart = RestartTest(); restart != JpegOk) {
+            return restart;
           }
           const int first = static_cast<int>(ss);
           const int last = static_cast<int>(se);

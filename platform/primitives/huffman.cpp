@@ -322,6 +322,21 @@ void refineNonZero(BitReader& reader, Ipp16s& coefficient, int al) {
   coefficient = static_cast<Ipp16s>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
 }
 
+// Bit k set for each coefficient at zig-zag positions first to last (1 <= first <= last <= 63)
+// that is not zero. Real blocks hold few of them, so four coefficients are tested at once.
+std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, block + i, sizeof four);
+    if (four == 0) continue;
+    for (int j = i; j < i + 4; ++j) {
+      if (block[j] != 0) mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[j];
+    }
+  }
+  return mask & (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+}
+
 // T.81 G.1.2.3: new coefficients of magnitude 2^al, and one correction bit for every coefficient
 // of the band that is already non-zero, up to the new one or the end of the band.
 IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
@@ -361,12 +376,10 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
     }
   }
   if (state.endOfBandRun > 0) {
-    for (; k <= se; ++k) {
-      Ipp16s& coefficient = block[primitives::kZigzagToNatural[k]];
-      if (coefficient != 0) {
-        reader.ensure(1);
-        refineNonZero(reader, coefficient, al);
-      }
+    // Inside an end-of-band run only the coefficients already non-zero take a bit, in order.
+    for (std::uint64_t rest = k <= se ? nonZeroInBand(block, k, se) : 0; rest != 0; rest &= rest - 1) {
+      reader.ensure(1);
+      refineNonZero(reader, block[primitives::kZigzagToNatural[__builtin_ctzll(rest)]], al);
     }
     --state.endOfBandRun;
   }

@@ -500,7 +500,7 @@ TEST_P(Geometry, Of100By75) {
 // {mcusPerRow, mcusPerColumn, mcuWidth, mcuHeight, planeWidth, planeHeight, padBottom}
 const GeometryCase kGeometries[] = {
     {"Sequential420", Coding::Baseline, 2, 2, {7, 5, 16, 16, 112, 16, 5}},
-    {"Progressive420", Coding::Progressive, 2, 2, {7, 5, 16, 16, 112, 80, 5}},
+    {"Progressive420", Coding::Progressive, 2, 2, {7, 5, 16, 16, 112, 16, 5}},
     {"Sequential422", Coding::Baseline, 2, 1, {7, 10, 16, 8, 112, 8, 5}},
     {"Sequential444", Coding::Baseline, 1, 1, {13, 10, 8, 8, 104, 8, 5}},
     {"Sequential411", Coding::Baseline, 4, 1, {7, 10, 16, 8, 112, 8, 5}},

@@ -5,6 +5,9 @@
 // (colour and sampling as the decoder's JpegColour and JpegSampling numbers). On success OUT is
 // written as a binary PPM (1 and 3 channels) or a PAM with the decoded C, M, Y, K bytes (4
 // channels); on a non-zero result nothing is written and the exit status is 1.
+//
+// The rows go into the file as the decoder finishes them, through a buffer of two MCU rows, so
+// that a large picture is never held whole in memory and each row is read while in the cache.
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -46,21 +49,24 @@ int main(int argc, char** argv) {
   }
   JpegDecoder decoder(stub);
   JpegPicture picture;
-  // Not cleared: the decoder writes every pixel of a picture that succeeds, and only those are
-  // written out, so the memory is touched once by the decoder and read once for the file.
-  std::unique_ptr<std::uint8_t[]> pixels;
-  const auto uncleared = [&pixels](std::size_t count) {
-    pixels.reset(new (std::nothrow) std::uint8_t[count]);
-    return pixels.get();
+  NetpbmFileWriter file(argv[2]);
+  std::unique_ptr<std::uint8_t[]> rows;  // not cleared: the file takes only rows the decoder wrote
+  const auto buffer = [&rows](std::size_t count) {
+    rows.reset(new (std::nothrow) std::uint8_t[count]);
+    return rows.get();
   };
-  DecodeJpegPictureInto(decoder, bytes.data(), static_cast<std::int32_t>(bytes.size()), picture, uncleared);
+  const auto finished = [&](std::int32_t firstRow, std::int32_t count) {
+    const std::size_t ringRow = static_cast<std::size_t>(firstRow % decoder.SinkRows());
+    file.WriteRows(picture, rows.get() + ringRow * picture.stride, count);
+  };
+  DecodeJpegPictureInto(decoder, bytes.data(), static_cast<std::int32_t>(bytes.size()), picture, buffer, finished);
   std::printf("%d %d %d %d %d %d\n", picture.width, picture.height, picture.channels, picture.colour,
               picture.sampling, picture.result);
   if (picture.result != JpegOk) {
     return 1;
   }
   std::string error;
-  if (!WriteNetpbmFile(argv[2], picture, pixels.get(), error)) {
+  if (!file.Commit(picture, error)) {
     std::fprintf(stderr, "jpegdecode: cannot write %s\n", error.c_str());
     return 1;
   }
