@@ -1,6 +1,7 @@
 #include "tools/jpegdecode/picture_file.h"
 
 #include <fcntl.h>
+#include <tmmintrin.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,31 @@
 #include <cstring>
 
 namespace {
+
+void BgrToRgbPortable(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t pixels) {
+  for (const std::uint8_t* end = bgr + 3 * pixels; bgr != end; bgr += 3, rgb += 3) {
+    rgb[0] = bgr[2];
+    rgb[1] = bgr[1];
+    rgb[2] = bgr[0];
+  }
+}
+
+// Five pixels a step with one byte shuffle; each 16-byte store also writes the first byte of
+// the next pixel, which the next step (or the last pixels' loop) writes again.
+__attribute__((target("ssse3"))) void BgrToRgbSsse3(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t pixels) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::size_t x = 0;
+  for (; x + 6 <= pixels; x += 5) {  // 16 bytes read: five pixels and one byte of the sixth
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * x), _mm_shuffle_epi8(in, order));
+  }
+  BgrToRgbPortable(bgr + 3 * x, rgb + 3 * x, pixels - x);
+}
+
+void BgrToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t pixels) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  (ssse3 ? BgrToRgbSsse3 : BgrToRgbPortable)(bgr, rgb, pixels);
+}
 
 std::string HeaderOf(const JpegPicture& picture) {
   const std::string width = std::to_string(picture.width);
@@ -47,19 +73,15 @@ void NetpbmFileWriter::WriteRows(const JpegPicture& picture, const std::uint8_t*
   if (cmyk && static_cast<std::size_t>(picture.stride) == rowBytes) {
     Write(rows, rowBytes * count);
   } else {
-    // BGR into RGB, a run of rows at a time, while the decoder's rows are still in the cache.
+    // A run of rows at a time, while the decoder's rows are still in the cache: BGR into RGB, and
+    // CMYK rows without their padding.
     if (block_.size() < rowBytes * count) block_.resize(rowBytes * count);
     std::uint8_t* out = block_.data();
-    for (std::int32_t r = 0; r < count; ++r, rows += picture.stride) {
+    for (std::int32_t r = 0; r < count; ++r, rows += picture.stride, out += rowBytes) {
       if (cmyk) {
         std::memcpy(out, rows, rowBytes);
-        out += rowBytes;
-        continue;
-      }
-      for (const std::uint8_t *pixel = rows, *end = rows + rowBytes; pixel != end; pixel += 3, out += 3) {
-        out[0] = pixel[2];
-        out[1] = pixel[1];
-        out[2] = pixel[0];
+      } else {
+        BgrToRgb(rows, out, static_cast<std::size_t>(picture.width));
       }
     }
     Write(block_.data(), rowBytes * count);
