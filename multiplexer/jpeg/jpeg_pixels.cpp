@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::int32_t kBlockCoefficients = 64;
-
 enum class Conversion { CopyC1, CopyP3C3, CopyP4C4, YCbCrToRgb, YCbCrToBgr, YcckToCmyk };
 
 struct ColourPair {
