@@ -10,7 +10,9 @@
 //   decoder.Close();                       // whatever the results were
 // Every step returns a JpegResult (0 for success); after a failure skip to Close. Sequential
 // pictures are written MCU row by MCU row with planes of one MCU row; progressive pictures are
-// kept as coefficients and written whole once every component has its last bit.
+// kept as coefficients and written, through the same planes, once their data has ended with
+// every component's last bit. Data that ends before the picture is whole fails (JpegDataEnded),
+// also when EOI closes it.
 //
 // Destinations: ColourBgr (3 bytes a pixel) for 1 and 3 channels, ColourCmyk (4 bytes) for 4;
 // the destination must be the picture's own width and height.
