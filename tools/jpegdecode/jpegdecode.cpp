@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
   JpegDecoder decoder(stub);
   JpegPicture picture;
   NetpbmFileWriter file(argv[2]);
-  std::unique_ptr<std::uint8_t[]> rows;  // not cleared: the file takes only rows the decoder wrote
+  // Cleared (it is small): a picture whose colours have no conversion succeeds without writing
+  // its rows, and then shows black as it always has.
+  std::unique_ptr<std::uint8_t[]> rows;
   const auto buffer = [&rows](std::size_t count) {
-    rows.reset(new (std::nothrow) std::uint8_t[count]);
+    rows.reset(new (std::nothrow) std::uint8_t[count]());
     return rows.get();
   };
   const auto finished = [&](std::int32_t firstRow, std::int32_t count) {
