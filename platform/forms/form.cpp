@@ -6,6 +6,7 @@
 #include "platform/forms/keys.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/services/fonts.h"
+#include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -39,7 +42,17 @@ Long NextHandle() {
   return next++;
 }
 
-const Form* activeForm = nullptr;  // the form whose Activate ran last
+Form* activeForm = nullptr;  // the form whose Activate ran last
+
+QScreen* MonitorWithRect(const QRect& rect) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->geometry() == rect) return screen;
+  }
+  return nullptr;
+}
+
+// How long a change to or from the maximised state waits for the new size before its Resize.
+constexpr int kStateSizeWaitMs = 300;
 
 // Without a control box a window has no minimise or maximise box either: they belong to it.
 Long StyleFor(Integer border, bool controlBox, bool minButton, bool maxButton) {
@@ -69,10 +82,7 @@ class Form::TopLevel : public QWidget {
     if (!owner_) return QWidget::event(event);
     switch (event->type()) {
       case QEvent::WindowActivate:
-        if (activeForm != owner_ && owner_->loaded_) {
-          activeForm = owner_;
-          owner_->OnActivate();
-        }
+        owner_->RaiseActivate();
         break;
       case QEvent::FocusIn:
         owner_->OnGotFocus();
@@ -82,7 +92,7 @@ class Form::TopLevel : public QWidget {
         if (owner_->HandleKey(event)) return true;
         break;
       case QEvent::WindowStateChange:
-        owner_->ReportResize();
+        owner_->ReportStateChange();
         break;
       default:
         break;
@@ -114,6 +124,7 @@ Form::Form(const QString& name)
   // The forms name the fonts they were designed with; from the first form on they map to installed
   // ones.
   InstallFontSubstitutes();
+  window_->setFont(DefaultFormFont());
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
@@ -129,6 +140,9 @@ Form::~Form() {
   loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
   Handles().erase(handle_);
   if (activeForm == this) activeForm = nullptr;
+  for (CommandButton* button : buttons_) button->form_ = nullptr;
+  for (Timer* timer : timers_) timer->form_ = nullptr;
+  ReleaseControls();
   window_->Detach();
   delete window_;
 }
@@ -147,6 +161,7 @@ void Form::Load() {
   if (loaded_) return;
   loaded_ = true;
   Loaded().push_back(this);
+  for (Timer* timer : timers_) timer->Restart();
   OnLoad();
 }
 
@@ -161,18 +176,36 @@ void Form::Show(Integer mode) {
   }
   if (mode == kModeless) {
     window_->show();
+    window_->activateWindow();
+    RaiseActivate();
     return;
   }
+  // A modal form belongs to the form that was active: the window manager keeps it above that one,
+  // and that one is active again when it closes (its keys reach it again).
+  Form* owner = activeForm != this ? activeForm : nullptr;
+  const QPointer<QWidget> ownerAlive(owner ? owner->window_ : nullptr);
   window_->setWindowModality(Qt::ApplicationModal);
+  SetTransientOwner(owner ? owner->window_ : nullptr);
   window_->show();
   window_->activateWindow();
+  RaiseActivate();
   QEventLoop loop;
   modalLoop_ = &loop;
   const QPointer<QWidget> alive(window_);  // a handler may destroy the form inside the loop
   loop.exec();
-  if (!alive) return;
-  modalLoop_ = nullptr;
-  window_->setWindowModality(Qt::NonModal);
+  if (alive) {
+    modalLoop_ = nullptr;
+    window_->setWindowModality(Qt::NonModal);
+  }
+  if (ownerAlive && owner->loaded_ && ownerAlive->isVisible() && !(alive && window_->isVisible())) {
+    ownerAlive->activateWindow();
+    owner->RaiseActivate();
+  }
+}
+
+void Form::SetTransientOwner(QWidget* owner) {
+  window_->winId();  // the native window, so that it can name its owner before it is shown
+  if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
 void Form::Hide() {
@@ -192,35 +225,52 @@ bool Form::Unload(Integer unloadMode) {
   auto& loaded = Loaded();
   loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
   if (activeForm == this) activeForm = nullptr;
+  for (Timer* timer : timers_) timer->Restart();  // stops it: the form is no longer loaded
   Hide();
   return true;
 }
 
 void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
 
+// Activate follows Show at once, before the window's first paint, and again whenever the window
+// becomes the active one after another form was.
+void Form::RaiseActivate() {
+  if (activeForm == this || !loaded_) return;
+  activeForm = this;
+  OnActivate();
+}
+
 // ---- appearance ----
 
 QString Form::Caption() const { return window_->windowTitle(); }
 void Form::SetCaption(const QString& caption) { window_->setWindowTitle(caption); }
 
+// Setting the border style it already has leaves the window as it is, style bits that code took
+// away included; another border style gives the frame and the buttons that style and the
+// properties call for.
 void Form::SetBorderStyle(Integer style) {
   if (style < kBorderNone || style > kBorderFixedDialog) RaiseInvalidPropertyValue();
+  if (style == borderStyle_) return;
   borderStyle_ = style;
+  ApplyStyleProperties();
+}
+
+void Form::ApplyStyleProperties() {
   style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
   ApplyWindowFlags();
 }
 
 void Form::SetControlBox(Boolean on) {
   controlBox_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetMinButton(Boolean on) {
   minButton_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetMaxButton(Boolean on) {
   maxButton_ = on != False;
-  SetBorderStyle(borderStyle_);
+  ApplyStyleProperties();
 }
 void Form::SetShowInTaskbar(Boolean on) {
   showInTaskbar_ = on != False;
@@ -261,6 +311,7 @@ void Form::SetMousePointer(Integer pointer) {
 
 // Qt rebuilds the native window when its flags change, which hides it; put it back as it was.
 void Form::ApplyWindowFlags() {
+  if (style_ & (WS_CAPTION | WS_THICKFRAME)) LeaveFullScreen();
   Qt::WindowFlags flags = Qt::Window;
   if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) {
     flags |= Qt::FramelessWindowHint;
@@ -334,6 +385,9 @@ void Form::SetScaleHeight(Single twips) {
 void Form::Move(Single left, Single top) { window_->move(TwipsToPixelsX(left), TwipsToPixelsY(top)); }
 void Form::Move(Single left, Single top, Single width, Single height) {
   Move(left, top);
+  SetSize(width, height);
+}
+void Form::SetSize(Single width, Single height) {
   if (width < 0 || height < 0) RaiseInvalidPropertyValue();
   const QSize extra = FrameExtra();
   SetClientPixelSize(TwipsToPixelsX(width) - extra.width(), TwipsToPixelsY(height) - extra.height());
@@ -347,21 +401,43 @@ Integer Form::WindowState() const {
 }
 
 void Form::SetWindowState(Integer state) {
+  fullScreen_ = false;  // every state replaces the full-screen one
   switch (state) {
     case kWindowNormal: window_->setWindowState(Qt::WindowNoState); break;
     case kWindowMinimized: window_->setWindowState(Qt::WindowMinimized); break;
     case kWindowMaximized: window_->setWindowState(Qt::WindowMaximized); break;
     default: RaiseInvalidPropertyValue();
   }
-  ReportResize();
+  ReportStateChange();
 }
 
 QRect Form::WindowRect() const { return window_->frameGeometry(); }
 
 void Form::SetWindowRect(const QRect& outer) {
+  if (fullScreen_ && outer != window_->frameGeometry()) LeaveFullScreen();
   window_->move(outer.topLeft());
   const QSize extra = FrameExtra();
   SetClientPixelSize(outer.width() - extra.width(), outer.height() - extra.height());
+  if (!fullScreen_ && !(style_ & (WS_CAPTION | WS_THICKFRAME))) {
+    if (QScreen* monitor = MonitorWithRect(outer)) EnterFullScreen(*monitor);
+  }
+}
+
+// A frameless window laid over a whole monitor takes the window manager's full-screen state on that
+// monitor, so that no desktop panel stays above it. A frame, another rectangle or a window state
+// gives that state back.
+void Form::EnterFullScreen(QScreen& monitor) {
+  fullScreen_ = true;
+  window_->winId();
+  if (QWindow* handle = window_->windowHandle()) handle->setScreen(&monitor);
+  window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                          Qt::WindowFullScreen);
+}
+
+void Form::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
 }
 
 bool Form::BringToFront() {
@@ -380,16 +456,37 @@ void Form::Center() {
   window_->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
-// Resize follows every change of the client size or the window state, once per change, and the
-// first showing; a loaded form only (the constructor's design values raise nothing).
+// Resize comes at the first showing and then after every change of the client size or the window
+// state, once per change. Sizes set before the first showing (the design values, those Load sets)
+// raise nothing of their own: the first showing reports them.
 void Form::ReportResize() {
-  if (!loaded_) return;
+  if (!loaded_ || !shownOnce_) return;
   const QSize size = window_->size();
   const Integer state = WindowState();
   if (size == reportedSize_ && state == reportedState_) return;
+  if (awaitingSize_ && size == reportedSize_) return;
+  awaitingSize_ = false;
   reportedSize_ = size;
   reportedState_ = state;
   OnResize();
+}
+
+// Maximising and restoring a maximised window change its size too, which the window system reports
+// after the state; one Resize covers both, raised with the new size (or after a while without it).
+void Form::ReportStateChange() {
+  if (!loaded_ || !shownOnce_) return;
+  const Integer state = WindowState();
+  const bool sizeFollows = (state == kWindowMaximized) != (reportedState_ == kWindowMaximized);
+  if (sizeFollows && window_->size() == reportedSize_) {
+    if (awaitingSize_) return;
+    awaitingSize_ = true;
+    QTimer::singleShot(kStateSizeWaitMs, window_, [this] {
+      awaitingSize_ = false;
+      ReportResize();
+    });
+    return;
+  }
+  ReportResize();
 }
 
 Boolean Form::Visible() const { return ToBoolean(window_->isVisible()); }
@@ -406,6 +503,8 @@ void Form::SetEnabled(Boolean enabled) { window_->setEnabled(enabled != False); 
 // key events), and Enter and Escape that a control left unhandled (default and cancel buttons).
 bool Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
+  // A held key: KeyDown for each repeat, one KeyUp at the release (as in a control).
+  if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || focus == window_) {
     Integer code = VirtualKeyCode(*key);
@@ -445,6 +544,8 @@ CommandButton* Form::DialogButtonFor(const QKeyEvent& key) const {
 }
 
 void Form::RegisterButton(CommandButton* button) { buttons_.push_back(button); }
+void Form::RegisterTimer(Timer* timer) { timers_.push_back(timer); }
+void Form::UnregisterTimer(Timer* timer) { timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end()); }
 void Form::UnregisterButton(CommandButton* button) {
   buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), button), buttons_.end());
 }
@@ -460,6 +561,8 @@ void Form::PopupMenu(Menu& menu) {
 // ---- the collection ----
 
 std::vector<Form*> LoadedForms() { return Loaded(); }
+
+Form* ActiveForm() { return activeForm; }
 
 Form* FindLoadedForm(const QString& name) {
   for (Form* form : Loaded()) {

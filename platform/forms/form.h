@@ -18,12 +18,14 @@
 
 class QEventLoop;
 class QKeyEvent;
+class QScreen;
 class QWidget;
 
 namespace forms {
 
 class CommandButton;
 class Menu;
+class Timer;
 
 enum FormBorderStyle : Integer { kBorderNone = 0, kBorderFixedSingle = 1, kBorderSizable = 2, kBorderFixedDialog = 3 };
 enum WindowStateKind : Integer { kWindowNormal = 0, kWindowMinimized = 1, kWindowMaximized = 2 };
@@ -56,8 +58,10 @@ class Form : public Container {
   bool IsLoaded() const { return loaded_; }
   // Runs OnLoad once; the form joins the collection of loaded forms.
   void Load();
-  // Loads the form if needed and shows it; kModal runs a nested event loop (timers keep ticking)
-  // until the form is hidden or unloaded.
+  // Loads the form if needed, shows it and activates it (Resize at the first showing, then
+  // Activate, before any Paint). kModal runs a nested event loop (timers keep ticking) until the
+  // form is hidden or unloaded; the form is owned by the form that was active (the window manager
+  // keeps it above that one), which is active again when it closes.
   void Show(Integer mode = kModeless);
   void Hide();
   // OnQueryUnload, then OnUnload; either may cancel (false is returned, nothing changes).
@@ -68,7 +72,9 @@ class Form : public Container {
   QString Caption() const;
   void SetCaption(const QString& caption);
   Integer BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(Integer style);  // 0 to 3, else 380
+  // 0 to 3, else 380. Setting the style the form already has changes nothing (style bits written
+  // since stay as they are); another style gives the style bits that style and the buttons call for.
+  void SetBorderStyle(Integer style);
   Boolean ControlBox() const { return ToBoolean(controlBox_); }
   void SetControlBox(Boolean on);
   Boolean MinButton() const { return ToBoolean(minButton_); }
@@ -106,6 +112,8 @@ class Form : public Container {
   void SetHeight(Single twips);
   void Move(Single left, Single top);
   void Move(Single left, Single top, Single width, Single height);
+  // Sets the outer width and height in one step, so the form sees one change of size (one Resize).
+  void SetSize(Single width, Single height);
   Single ScaleWidth() const;
   Single ScaleHeight() const;
   void SetScaleWidth(Single twips);
@@ -114,8 +122,12 @@ class Form : public Container {
   void SetWindowState(Integer state);
   // The outer rectangle on the desktop in pixels.
   QRect WindowRect() const;
-  // Moves and sizes the outer rectangle (pixels).
+  // Moves and sizes the outer rectangle (pixels). A window without caption and sizing frame (style
+  // bits) laid over a whole monitor this way also takes the window manager's full-screen state on
+  // that monitor, so that no desktop panel covers it; it gives that state back when it gets a frame
+  // again (style bits or border style), another rectangle or a window state.
   void SetWindowRect(const QRect& outer);
+  bool IsFullScreen() const { return fullScreen_; }
   // Raises the window above the others, shows it (restoring it when minimised) and asks the window
   // system to make it the active window, which it does asynchronously; false when the window could
   // not be shown.
@@ -160,16 +172,25 @@ class Form : public Container {
   class TopLevel;
   friend class TopLevel;
   friend class CommandButton;
+  void ApplyStyleProperties();
   void ApplyWindowFlags();
   void ApplyFixedSize();
   void SetClientPixelSize(int width, int height);
   void ReportResize();
+  void ReportStateChange();
+  void RaiseActivate();
+  void SetTransientOwner(QWidget* owner);
+  void EnterFullScreen(QScreen& monitor);
+  void LeaveFullScreen();
   void Center();
   QSize FrameExtra() const;
   void HandleClose(bool& accept);
   bool HandleKey(QEvent* event);
   void RegisterButton(CommandButton* button);
   void UnregisterButton(CommandButton* button);
+  friend class Timer;
+  void RegisterTimer(Timer* timer);
+  void UnregisterTimer(Timer* timer);
 
   QString name_;
   TopLevel* window_;
@@ -190,12 +211,18 @@ class Form : public Container {
   StdPicture icon_;
   QSize reportedSize_;
   Integer reportedState_ = -1;
+  bool fullScreen_ = false;  // in the window manager's full-screen state
+  bool awaitingSize_ = false;  // a change to or from maximised waits for its new size
   std::vector<CommandButton*> buttons_;
+  std::vector<Timer*> timers_;
   QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
 };
 
 // The forms loaded at the moment, in the order they were loaded.
 std::vector<Form*> LoadedForms();
+// The active form of the application: the one whose Activate ran last, while it is loaded; nullptr
+// when none is. Modal forms and message boxes belong to it.
+Form* ActiveForm();
 // The loaded form with that name, compared without regard to case; nullptr when none.
 Form* FindLoadedForm(const QString& name);
 

@@ -1,11 +1,18 @@
 #include "platform/forms/timer.h"
 
+#include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 
-Timer::Timer(Container&, const QString& name) : name_(name) {
+Timer::Timer(Container& parent, const QString& name) : form_(FormOf(parent)), name_(name) {
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  if (form_) form_->RegisterTimer(this);
+}
+
+Timer::~Timer() {
+  if (form_) form_->UnregisterTimer(this);
 }
 
 void Timer::SetInterval(Long milliseconds) {
@@ -21,7 +28,7 @@ void Timer::SetEnabled(Boolean enabled) {
 
 void Timer::Restart() {
   timer_.stop();
-  if (enabled_ && interval_ > 0) timer_.start(interval_);
+  if (enabled_ && interval_ > 0 && (!form_ || form_->IsLoaded())) timer_.start(interval_);
 }
 
 }  // namespace forms

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
 
 namespace forms {
@@ -38,15 +40,24 @@ QString DisplayText(const std::string& text) {
   return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A box belongs to the active form, so the window manager keeps it above that window, which has its
+// keys again when the box closes.
+QWidget* OwnerWindow() {
+  if (const Form* active = ActiveForm(); active && active->Window()->isVisible()) return active->Window();
+  return QApplication::activeWindow();
+}
+
 MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
+  const QPointer<QWidget> owner(OwnerWindow());
   QMessageBox box(QtIconOf(request.Icon()), DisplayText(request.title), DisplayText(request.prompt),
-                  QMessageBox::NoButton, QApplication::activeWindow());
+                  QMessageBox::NoButton, owner);
   const std::vector<MsgBoxResult> answers = request.Buttons();
   for (MsgBoxResult answer : answers) {
     QPushButton* button = box.addButton(QtButtonOf(answer));
     if (answer == request.DefaultButton()) box.setDefaultButton(button);
   }
   box.exec();
+  if (owner) owner->activateWindow();
   for (MsgBoxResult answer : answers) {
     if (box.clickedButton() == box.button(QtButtonOf(answer))) return answer;
   }
