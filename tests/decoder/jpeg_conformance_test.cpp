@@ -120,10 +120,9 @@ const Fixture kFixtures[] = {
     {"Ycck_Progressive_100x75_420", 100, 75, Colour::Ycck, 2, 2, Coding::Progressive},
 };
 
-// Sequential 4:2:0 pictures are upsampled one MCU row at a time: each MCU row's chroma has the
-// true last chroma row of the row above on its top edge, and a copy of its own last row on its
-// bottom edge (the row below is not decoded yet). A picture red above and blue below an MCU row
-// boundary shows both.
+// Sequential 4:2:0 pictures are upsampled one MCU row at a time, yet on both sides of an MCU row
+// boundary the chroma leans on the true chroma row across it, as a whole-picture upsampler's
+// does. A picture red above and blue below an MCU row boundary shows both sides blended.
 TEST(SequentialUpsampling, BordersOfEachMcuRow) {
   ASSERT_EQ(Primitives().Stage(), 0);
   constexpr int kWidth = 16, kHeight = 48;
@@ -150,9 +149,9 @@ TEST(SequentialUpsampling, BordersOfEachMcuRow) {
     return largest;
   };
   for (const int boundary : {16, 32}) {
-    // Above the boundary: the MCU row's own last chroma row, so the colour stays as it was.
-    EXPECT_LE(distance(ours(boundary - 1), ours(boundary - 8)), 2) << boundary;
-    EXPECT_GE(distance(ours(boundary - 1), theirs(boundary - 1)), 10) << boundary;
+    // Above the boundary: blended with the row below.
+    EXPECT_GE(distance(ours(boundary - 1), ours(boundary - 8)), 10) << boundary;
+    EXPECT_LE(distance(ours(boundary - 1), theirs(boundary - 1)), 2) << boundary;
     // Below it: blended with the row above, as a whole-picture upsampler does.
     EXPECT_GE(distance(ours(boundary), ours(boundary + 8)), 10) << boundary;
     EXPECT_LE(distance(ours(boundary), theirs(boundary)), 2) << boundary;
