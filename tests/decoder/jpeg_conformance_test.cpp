@@ -21,16 +21,16 @@ using fixtures::Colour;
 using fixtures::Fixture;
 
 // The pictures that do not match libjpeg-turbo exactly, each with the PSNR it was measured at (cut
-// to a tenth of a dB): they differ where the chroma is upsampled (sequential pictures one MCU row at
-// a time, and at the edges). Every other picture matches libjpeg-turbo byte for byte, so that a
-// rounding fault anywhere in the decode fails many cases, not only those near a common floor.
+// to a tenth of a dB): they differ where the chroma is upsampled at the right and bottom edges of a
+// picture whose size is no multiple of its MCU. Every other picture matches libjpeg-turbo byte for
+// byte, so that a rounding fault anywhere in the decode fails many cases, not only those near a
+// common floor.
 double MeasuredPsnrFloor(const std::string& name) {
   static const std::map<std::string, double> kFloors = {
-      {"YCbCr_64x48_420", 49.5},         {"YCbCr_100x75_422", 65.5},       {"YCbCr_100x75_420", 48.6},
-      {"YCbCr_161x50_420", 48.1},        {"YCbCr_320x240_420_q75", 46.5},  {"Extended_100x75_420", 48.6},
-      {"Restart1_100x75_420", 48.6},     {"Restart3_100x75_422", 65.5},    {"Progressive_100x75_420", 63.3},
+      {"YCbCr_100x75_422", 65.5},        {"YCbCr_100x75_420", 63.3},       {"Extended_100x75_420", 63.3},
+      {"Restart1_100x75_420", 63.3},     {"Restart3_100x75_422", 65.5},    {"Progressive_100x75_420", 63.3},
       {"Progressive_100x75_422", 65.5},  {"Progressive_Restart2_100x75", 63.3}, {"Spectral_100x75_420", 63.3},
-      {"Cmyk_100x75_420", 53.6},         {"Ycck_100x75_420", 49.7},        {"Ycck_Progressive_100x75_420", 63.8},
+      {"Cmyk_100x75_420", 68.7},         {"Ycck_100x75_420", 63.8},        {"Ycck_Progressive_100x75_420", 63.8},
   };
   const auto found = kFloors.find(name);
   return found == kFloors.end() ? std::numeric_limits<double>::infinity() : found->second;
