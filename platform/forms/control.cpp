@@ -254,9 +254,13 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
+  // A key without a code of its own (a letter of another alphabet, a dead key's result) raises no key
+  // events but still types its character.
+  const bool hasCode = code != 0;
   Integer shift = ShiftState(key->modifiers());
   const auto chain = PreviewChain();
   if (event->type() == QEvent::KeyRelease) {
+    if (!hasCode) return false;
     for (Container* c : chain) {
       c->PreviewKeyUp(code, shift);
       if (code == 0) return true;
@@ -267,13 +271,15 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
     // reach the window's own key events on its way up as a key of a window without focus.
     return !alive || code == 0 || QApplication::focusWidget() != target;
   }
-  for (Container* c : chain) {
-    c->PreviewKeyDown(code, shift);
-    if (code == 0) return true;
+  if (hasCode) {
+    for (Container* c : chain) {
+      c->PreviewKeyDown(code, shift);
+      if (code == 0) return true;
+    }
+    OnWidgetKeyDown(code, shift);
+    if (!alive) return true;
+    if (code == 0 || QApplication::focusWidget() != target) return true;
   }
-  OnWidgetKeyDown(code, shift);
-  if (!alive) return true;
-  if (code == 0 || QApplication::focusWidget() != target) return true;
   const QString text = key->text();
   if (text.size() != 1) return false;
   Integer ascii = static_cast<Integer>(text.at(0).unicode());

@@ -1,6 +1,5 @@
 #include "viewer/windows/acquire_dialog.h"
 
-#include <QFont>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "viewer/state/file_func.h"
 #include "viewer/state/settings_file.h"
 #include "viewer/state/user_folder.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
@@ -26,19 +26,6 @@ constexpr const char* kAcquiredMessage =
     "necessary.";
 constexpr const char* kFailedMessage =
     "There was an error acquiring the feed list. Please go back and check the details you entered are correct.";
-
-QFont DialogFont(double points = 8.25, bool bold = false) {
-  QFont font(QStringLiteral("Microsoft Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 [[noreturn]] void RaiseListError(const std::string& what) {
   throw forms::RuntimeError(forms::kInvalidProcedureCall, what);
@@ -141,7 +128,7 @@ AcquireDialog::AcquireDialog()
   Place(AcquireUsername, 14, 1260, 1380, 3060, 285);
   PasswordPrompt.SetCaption(QStringLiteral("Password:"));
   PasswordPrompt.SetEnabled(False);
-  Place(PasswordPrompt, 12, 120, 1815, 750, 225);
+  Place(PasswordPrompt, 12, 120, 1815, 795, 225);  // widened from 750 so that the caption fits its font
   AcquirePassword.SetPasswordChar(QStringLiteral("*"));
   AcquirePassword.SetEnabled(False);
   Place(AcquirePassword, 15, 1260, 1770, 3060, 285);

@@ -1,31 +1,17 @@
 #include "viewer/windows/help_window.h"
 
-#include <QFont>
 
 #include "platform/forms/services/app.h"
 #include "platform/forms/services/html_help.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/windows/tip_window.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
 
 using forms::False;
 using forms::True;
-
-QFont DialogFont(double points = 8.25, bool bold = false, bool underline = false) {
-  QFont font(QStringLiteral("Microsoft Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  font.setUnderline(underline);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "viewer/windows/settings_dialog.h"
 
-#include <QFont>
 #include <limits>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
 #include "viewer/windows/main_window.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
@@ -31,19 +31,6 @@ constexpr forms::Integer kFeedsPage = 1;
 constexpr int kMaxPasswordCharacters = 63;
 // What the password boxes show while a password is set: never the password, nor its length.
 const QString kPasswordMask = QStringLiteral("********");
-
-QFont DialogFont(double points = 8.25, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 forms::Integer CheckValue(bool on) { return on ? 1 : 0; }
 
@@ -112,12 +99,12 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   SetShowInTaskbar(False);
   SetStartUpPosition(forms::kStartCenterScreen);
   SetKeyPreview(True);  // F1 opens the help from anywhere in the dialog
-  SetFont(DialogFont());
+  SetFont(DesignFont("MS Sans Serif", 8));
   SetScaleWidth(7695);
   SetScaleHeight(5175);
 
   TitleLabel.SetCaption(QStringLiteral("Kestrin Rovovez settings"));
-  TitleLabel.SetFont(DialogFont(12, true));
+  TitleLabel.SetFont(DesignFont("MS Sans Serif", 12, true));
   Place(TitleLabel, 0, 120, 120, 3255, 375);
   DescriptionLabel.SetCaption(QStringLiteral(
       "This section allows you to change the programs settings. The settings are divided in to three catagories, "
@@ -163,7 +150,7 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   LeftMon.SetCaption(QStringLiteral("Left Rovovez"));
   Place(LeftMon, 45, 150, 270, 1500, 210);
   RightMon.SetCaption(QStringLiteral("Right Rovovez"));
-  Place(RightMon, 46, 150, 510, 1245, 195);
+  Place(RightMon, 46, 150, 510, 1380, 195);  // widened from 1245 so that the caption fits its font
   TopMon.SetCaption(QStringLiteral("Top Rovovez"));
   Place(TopMon, 47, 150, 735, 1455, 225);
   BottomMon.SetCaption(QStringLiteral("Bottom Rovovez"));
@@ -213,11 +200,9 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
   Place(Label2, 36, 1335, 2820, 5640, 255);
   FeedAddrInfo.SetCaption(QStringLiteral("Click here for more information on feed addresses"));
   FeedAddrInfo.SetForeColor(forms::RGB(0, 0, 255));
-  QFont linkFont = DialogFont();
-  linkFont.setUnderline(true);
-  FeedAddrInfo.SetFont(linkFont);
+  FeedAddrInfo.SetFont(DesignFont("MS Sans Serif", 8, false, true));
   FeedAddrInfo.SetMousePointer(forms::kHandPointer);
-  Place(FeedAddrInfo, 29, 150, 4770, 3600, 270);
+  Place(FeedAddrInfo, 29, 150, 4770, 3675, 270);  // widened from 3600 to fit its caption
   OKButton.SetCaption(QStringLiteral("&OK"));
   OKButton.SetDefault(True);
   Place(OKButton, 30, 5040, 4680, 1215, 375);

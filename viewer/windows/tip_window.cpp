@@ -13,6 +13,7 @@
 #include "platform/forms/services/settings.h"
 #include "platform/forms/vb.h"
 #include "viewer/state/common.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
@@ -28,12 +29,6 @@ constexpr const char* kShowTipsKey = "Show Tips at Startup";
 // The application name the per-user settings are kept under.
 std::string SettingsApplication() { return "Rovovez"; }
 
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
-
 }  // namespace
 
 bool ShowTipsAtStartup() {
@@ -43,6 +38,10 @@ bool ShowTipsAtStartup() {
   static const QRegularExpression number(QStringLiteral("^[+-]?[0-9.]"));
   if (!number.match(stored).hasMatch()) return true;
   return forms::Val(stored) != 0;
+}
+
+void StoreShowTipsAtStartup(bool show) {
+  forms::SaveSetting(SettingsApplication(), kSettingsSection, kShowTipsKey, show ? "1" : "0");
 }
 
 TipWindow& TipOfTheDay() {
@@ -137,10 +136,7 @@ void TipWindow::PickRandomTip() {
   DisplayCurrentTip();
 }
 
-void TipWindow::chkLoadTipsAtStartup_Click() {
-  forms::SaveSetting(SettingsApplication(), kSettingsSection, kShowTipsKey,
-                     std::to_string(chkLoadTipsAtStartup.Value()));
-}
+void TipWindow::chkLoadTipsAtStartup_Click() { StoreShowTipsAtStartup(chkLoadTipsAtStartup.Value() != 0); }
 
 void TipWindow::cmdNextTip_Click() { PickRandomTip(); }
 

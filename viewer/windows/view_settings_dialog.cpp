@@ -1,30 +1,17 @@
 #include "viewer/windows/view_settings_dialog.h"
 
-#include <QFont>
 #include <algorithm>
 #include <limits>
 
 #include "platform/forms/errors.h"
 #include "viewer/windows/main_window.h"
+#include "viewer/windows/design.h"
 
 namespace viewer {
 namespace {
 
 using forms::False;
 using forms::True;
-
-QFont DialogFont(double points = 8.25, bool bold = false) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
-void Place(forms::Control& control, forms::Integer tabIndex, forms::Single left, forms::Single top,
-           forms::Single width, forms::Single height) {
-  control.Move(left, top, width, height);
-  control.SetTabIndex(tabIndex);
-}
 
 }  // namespace
 
@@ -55,18 +42,17 @@ ViewSettingsDialog::ViewSettingsDialog(const forms::Integer& configView)
   SetCaption(QStringLiteral("Feed List for This View"));
   SetBorderStyle(forms::kBorderSizable);
   SetStartUpPosition(forms::kStartCenterScreen);
-  SetFont(DialogFont());
   SetScaleWidth(5835);
   SetScaleHeight(4995);
 
   Label1.SetCaption(QStringLiteral("Feed List for This View"));
-  Label1.SetFont(DialogFont(12, true));
+  Label1.SetFont(DesignFont("MS Sans Serif", 12, true));
   Place(Label1, 0, 60, 30, 4665, 375);
   Label2.SetCaption(QStringLiteral(
       "Here you can edit the list of feeds that this view will monitor. Use Add and Remove to customise the list on "
       "the left to only display the feeds that you want this view to monitor."));
   Label2.SetWordWrap(True);
-  Place(Label2, 1, 60, 405, 5715, 570);
+  Place(Label2, 1, 60, 405, 5715, 600);  // 570 high at design; its third line needs 600
   Frame1.SetCaption(QStringLiteral("Feeds to Rovovez"));
   Place(Frame1, 2, 45, 1050, 2085, 2805);
   Place(FeedsToRovovez, 3, 135, 270, 1800, 2400);
