@@ -65,7 +65,10 @@ std::optional<int> WaitFor(pid_t pid, int timeoutMs) {
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    if (done == pid) {
+      if (WIFSIGNALED(status)) std::fprintf(stderr, "child %d ended by signal %d\n", pid, WTERMSIG(status));
+      return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    }
     QTest::qWait(20);
   }
   return std::nullopt;
@@ -137,19 +140,23 @@ double PaneMatch(const QImage& screen, const QRect& place, const pane_test::Serv
   return static_cast<double>(matching) / (static_cast<double>(expected.width) * expected.height);
 }
 
+bool PaneShown(const QImage& screen, const pane_test::Served& picture, int view, bool report) {
+  const QRect place = FindPicture(screen, picture);
+  const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
+  const double match = sized ? PaneMatch(screen, place, picture) : 0.0;
+  if (report) {
+    Check(sized && match >= 0.98, "view " + std::to_string(view) + " shows its picture at " + std::to_string(place.x()) +
+                                      "," + std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+                                      std::to_string(place.height()) + ", " + std::to_string(match * 100) +
+                                      "% of the pane as painted");
+  }
+  return sized && match >= 0.98;
+}
+
 bool AllPanesShown(const QImage& screen, const std::vector<pane_test::Served>& pictures, bool report) {
   bool all = true;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QRect place = FindPicture(screen, pictures[i]);
-    const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
-    const double match = sized ? PaneMatch(screen, place, pictures[i]) : 0.0;
-    if (report) {
-      Check(sized && match >= 0.98, "view " + std::to_string(i + 1) + " shows its picture at " +
-                                        std::to_string(place.x()) + "," + std::to_string(place.y()) + " " +
-                                        std::to_string(place.width()) + "x" + std::to_string(place.height()) +
-                                        ", " + std::to_string(match * 100) + "% of the pane as painted");
-    }
-    all = all && sized && match >= 0.98;
+    all = PaneShown(screen, pictures[i], static_cast<int>(i + 1), report) && all;
   }
   return all;
 }
@@ -195,7 +202,8 @@ bool CloseWindow(const char* title) {
     message.data.data32[0] = deleteWindow;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // A round trip: the server has handled the event before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   }
   xcb_disconnect(connection);
   return target != XCB_WINDOW_NONE;
@@ -251,17 +259,22 @@ int main(int argc, char** argv) {
   Check(viewer > 0, "the viewer starts");
   QImage screen;
   bool shown = false;
+  auto elapsedMs = [&] {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  };
+  // How long from exec to view 1's first picture on the screen (to within one grab, some 20 ms).
+  long long firstPictureMs = -1;
   while (!failed && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
-    QTest::qWait(250);
+    QTest::qWait(firstPictureMs < 0 ? 5 : 250);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    shown = AllPanesShown(screen, pictures, false);
+    if (firstPictureMs < 0 && PaneShown(screen, pictures[0], 1, false)) firstPictureMs = elapsedMs();
+    shown = firstPictureMs >= 0 && AllPanesShown(screen, pictures, false);
   }
+  std::fprintf(stderr, "first picture in view 1 after %lld ms, all four after %lld ms (the splash covers the "
+                       "middle of the screen for its 6 s)\n", firstPictureMs, elapsedMs());
   QTest::qWait(300);  // the last paints reach the screen
   screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-  std::fprintf(stderr, "pictures after %lld ms\n",
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count()));
   AllPanesShown(screen, pictures, true);
   for (const pane_test::Served& picture : pictures) {
     std::fprintf(stderr, "%s served %d times\n", picture.target.c_str(), camera.RequestCount(picture.target));
@@ -272,8 +285,8 @@ int main(int argc, char** argv) {
 
   Check(CloseWindow("Kestrin Rovovez"), "the main window is asked to close");
   const std::optional<int> exitCode = viewer > 0 ? WaitFor(viewer, 20000) : std::nullopt;
-  Check(exitCode == 0, "the viewer ends with exit code 0");
-  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended
+  Check(exitCode == 0, "the viewer ends with exit code 0" + (exitCode ? " (it ended with " + std::to_string(*exitCode) + ")" : std::string(" (it did not end in time)")));
+  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended  // a viewer that hangs is ended
   Check(std::filesystem::last_write_time(settings) > writtenBefore, "the settings file is written again");
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
