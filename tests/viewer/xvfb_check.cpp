@@ -285,7 +285,8 @@ int main(int argc, char** argv) {
 
   Check(CloseWindow("Kestrin Rovovez"), "the main window is asked to close");
   const std::optional<int> exitCode = viewer > 0 ? WaitFor(viewer, 20000) : std::nullopt;
-  Check(exitCode == 0, "the viewer ends with exit code 0" + (exitCode ? " (it ended with " + std::to_string(*exitCode) + ")" : std::string(" (it did not end in time)")));
+  const std::string ending = !exitCode ? " (it did not end in time)" : *exitCode != 0 ? " (it ended with " + std::to_string(*exitCode) + ")" : "";
+  Check(exitCode == 0, "the viewer ends with exit code 0" + ending);
   if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended  // a viewer that hangs is ended
   Check(std::filesystem::last_write_time(settings) > writtenBefore, "the settings file is written again");
   viewer::Common reread;
