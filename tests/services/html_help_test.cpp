@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -144,6 +146,28 @@ TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
   EXPECT_EQ(HtmlHelp(nullptr, ChmPath() + "::/addrs.html", HH_DISPLAY_TOPIC, 0), window);
   EXPECT_TRUE(browser->toPlainText().contains("Feed addresses"));
   window->close();
+}
+
+TEST_F(HelpFileTest, TheWindowOpensBesideItsOwnerAndInsideTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* where;
+    QRect owner;
+  };
+  // A narrow owner leaves room for the help on either side of it.
+  for (const Case& c : {Case{"owner at the left", QRect(available.left(), available.top() + 50, 40, 200)},
+                        Case{"owner at the right edge", QRect(available.right() - 40, available.top() + 50, 40, 200)},
+                        Case{"owner filling the screen", available}}) {
+    QWidget owner;
+    owner.setGeometry(c.owner);
+    owner.show();
+    HelpWindow* window = HtmlHelp(&owner, ChmPath() + "::/start.html", HH_DISPLAY_TOPIC, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << c.where;
+    EXPECT_FALSE(window->frameGeometry().intersects(owner.frameGeometry()) && c.owner != available)
+        << c.where << ": the help stands beside the owner";
+    window->close();
+  }
 }
 
 TEST_F(HelpFileTest, FileWithoutAPageOpensItsDefaultPage) {

@@ -329,8 +329,7 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  const std::string showTips = forms::GetSetting(forms::App::EXEName(), "Options", "Show Tips at Startup", "1");
-  if (forms::Val(QString::fromStdString(showTips)) != 0) ShowTipWindow();
+  if (ShowTipsAtStartup()) ShowTipWindow();
 
   {
     FeedSource source(CurrentEntry(1).URL);

@@ -77,6 +77,9 @@ class Main : public forms::Form {
   forms::Menu MenuSep1;
   forms::ControlArray<forms::Menu> MenuFeed;
 
+  // Writes the settings file with the window's rectangle; a refusal is reported in a message box.
+  void SaveTheSettings();
+
   // The pane of view v (1 to 4).
   forms::PictureBox& Pane(int view);
 
@@ -100,7 +103,6 @@ class Main : public forms::Form {
   void SettingsButton_Click();
   void HelpButton_Click();
   forms::Integer CheckPassword();
-  void SaveTheSettings();
   void PlaceAtStoredRect(const viewer::WindowRect& stored);
   // The entry view v shows: its list's entry at CurrentPos(v), or an empty one when that position
   // lies outside the list.
