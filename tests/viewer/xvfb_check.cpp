@@ -4,11 +4,6 @@
 // `xvfb_check OUTPUT.png`) and each pane compared with what the multiplexer should paint; then the
 // window is closed as a user closes it. The program must end with exit code 0 and have written its
 // settings file again. Exit code 0 when all of that held.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -25,16 +20,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/multiplexer/multiplexer_env.h"
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/child_processes.h"
 #include "viewer/state/settings_file.h"
 
-extern char** environ;
-
 namespace {
+
+using viewer_test::Run;
+using viewer_test::Spawn;
+using viewer_test::StartXvfb;
+using viewer_test::Stop;
+using viewer_test::WaitFor;
 
 constexpr int kPaneClientWidth = 380;   // a 384 x 288 pane inside its 2-pixel border
 constexpr int kPaneClientHeight = 284;
@@ -44,64 +43,6 @@ bool failed = false;
 void Check(bool ok, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
   if (!ok) failed = true;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, int keepFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (keepFd < 0) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits for the child; its exit code, or nothing when it did not end in time or ended by a signal.
-std::optional<int> WaitFor(pid_t pid, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFSIGNALED(status)) std::fprintf(stderr, "child %d ended by signal %d\n", pid, WTERMSIG(status));
-      return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-    }
-    QTest::qWait(20);
-  }
-  return std::nullopt;
-}
-
-bool Run(const std::vector<std::string>& args) {
-  const pid_t pid = Spawn(args);
-  return pid > 0 && WaitFor(pid, 30000) == 0;
-}
-
-// Without running Qt's events: the display may be going away.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) != pid; ++i) usleep(20000);
-  if (kill(pid, 0) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-}
-
-// Starts Xvfb on a free display; its number, or -1.
-int StartXvfb(pid_t& pid) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-              fds[1]);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 bool Close(const QColor& a, QRgb b) {
