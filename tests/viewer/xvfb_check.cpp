@@ -4,7 +4,8 @@
 // `xvfb_check OUTPUT.png`) and each pane compared with what the multiplexer should paint; then the
 // window is closed as a user closes it. The program must end with exit code 0 and have written its
 // settings file again. Exit code 0 when all of that held.
-#include <sys/stat.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,25 +20,48 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/multiplexer/multiplexer_env.h"
 #include "tests/pane/pane_rig.h"
-#include "tests/viewer/xvfb_session.h"
+#include "tests/viewer/child_processes.h"
 #include "viewer/state/settings_file.h"
 
 namespace {
 
-using namespace xvfb_test;
+using viewer_test::Run;
+using viewer_test::Spawn;
+using viewer_test::StartXvfb;
+using viewer_test::Stop;
+using viewer_test::WaitFor;
 
 constexpr int kPaneClientWidth = 380;   // a 384 x 288 pane inside its 2-pixel border
 constexpr int kPaneClientHeight = 284;
+constexpr int kTolerance = 24;
+
+bool failed = false;
+void Check(bool ok, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+  if (!ok) failed = true;
+}
+
+bool Close(const QColor& a, QRgb b) {
+  return std::abs(a.red() - qRed(b)) <= kTolerance && std::abs(a.green() - qGreen(b)) <= kTolerance &&
+         std::abs(a.blue() - qBlue(b)) <= kTolerance;
+}
+
 // The pane that shows the served picture: its left half's colour is found nowhere else on the screen
 // (the right half's may be), and the picture is stretched over the whole pane.
 QRect FindPicture(const QImage& screen, const pane_test::Served& picture) {
   const std::uint8_t* left = &picture.bgr[0];
-  const QRect found = FindColour(screen, QColor(left[2], left[1], left[0]));
+  const QColor colour(left[2], left[1], left[0]);
+  QRect found;
+  for (int y = 0; y < screen.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    for (int x = 0; x < screen.width(); ++x) {
+      if (Close(colour, row[x])) found |= QRect(x, y, 1, 1);
+    }
+  }
   return found.isEmpty() ? found : QRect(found.left(), found.top(), kPaneClientWidth, found.height());
 }
 
@@ -57,21 +81,73 @@ double PaneMatch(const QImage& screen, const QRect& place, const pane_test::Serv
   return static_cast<double>(matching) / (static_cast<double>(expected.width) * expected.height);
 }
 
+bool PaneShown(const QImage& screen, const pane_test::Served& picture, int view, bool report) {
+  const QRect place = FindPicture(screen, picture);
+  const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
+  const double match = sized ? PaneMatch(screen, place, picture) : 0.0;
+  if (report) {
+    Check(sized && match >= 0.98, "view " + std::to_string(view) + " shows its picture at " + std::to_string(place.x()) +
+                                      "," + std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
+                                      std::to_string(place.height()) + ", " + std::to_string(match * 100) +
+                                      "% of the pane as painted");
+  }
+  return sized && match >= 0.98;
+}
+
 bool AllPanesShown(const QImage& screen, const std::vector<pane_test::Served>& pictures, bool report) {
   bool all = true;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QRect place = FindPicture(screen, pictures[i]);
-    const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
-    const double match = sized ? PaneMatch(screen, place, pictures[i]) : 0.0;
-    if (report) {
-      Check(sized && match >= 0.98, "view " + std::to_string(i + 1) + " shows its picture at " +
-                                        std::to_string(place.x()) + "," + std::to_string(place.y()) + " " +
-                                        std::to_string(place.width()) + "x" + std::to_string(place.height()) +
-                                        ", " + std::to_string(match * 100) + "% of the pane as painted");
-    }
-    all = all && sized && match >= 0.98;
+    all = PaneShown(screen, pictures[i], static_cast<int>(i + 1), report) && all;
   }
   return all;
+}
+
+// Asks the window called `title` to close, as the window manager's close button does.
+bool CloseWindow(const char* title) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return false;
+  auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+  };
+  const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+  std::vector<xcb_window_t> pending{xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root};
+  xcb_window_t target = XCB_WINDOW_NONE;
+  while (!pending.empty() && target == XCB_WINDOW_NONE) {
+    const xcb_window_t window = pending.back();
+    pending.pop_back();
+    xcb_get_property_reply_t* name = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    if (name && std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                            static_cast<std::size_t>(xcb_get_property_value_length(name))) == title) {
+      target = window;
+    }
+    std::free(name);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (tree) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
+      std::free(tree);
+    }
+  }
+  if (target != XCB_WINDOW_NONE) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = target;
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    // A round trip: the server has handled the event before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
+  xcb_disconnect(connection);
+  return target != XCB_WINDOW_NONE;
 }
 
 }  // namespace
@@ -95,7 +171,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   pid_t xvfb = -1;
-  const int display = StartXvfb(xvfb, 1280, 1024);
+  const int display = StartXvfb(xvfb);
   if (display < 0) {
     std::fprintf(stderr, "FAILED: Xvfb did not start\n");
     return 1;
@@ -124,17 +200,22 @@ int main(int argc, char** argv) {
   Check(viewer > 0, "the viewer starts");
   QImage screen;
   bool shown = false;
-  while (!Failed() && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
-    QTest::qWait(250);
-    screen = GrabScreen();
-    shown = AllPanesShown(screen, pictures, false);
+  auto elapsedMs = [&] {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  };
+  // How long from exec to view 1's first picture on the screen (to within one grab, some 20 ms).
+  long long firstPictureMs = -1;
+  while (!failed && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    QTest::qWait(firstPictureMs < 0 ? 5 : 250);
+    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (firstPictureMs < 0 && PaneShown(screen, pictures[0], 1, false)) firstPictureMs = elapsedMs();
+    shown = firstPictureMs >= 0 && AllPanesShown(screen, pictures, false);
   }
+  std::fprintf(stderr, "first picture in view 1 after %lld ms, all four after %lld ms (the splash covers the "
+                       "middle of the screen for its 6 s)\n", firstPictureMs, elapsedMs());
   QTest::qWait(300);  // the last paints reach the screen
-  screen = GrabScreen();
-  std::fprintf(stderr, "pictures after %lld ms\n",
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count()));
+  screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
   AllPanesShown(screen, pictures, true);
   for (const pane_test::Served& picture : pictures) {
     std::fprintf(stderr, "%s served %d times\n", picture.target.c_str(), camera.RequestCount(picture.target));
@@ -145,8 +226,9 @@ int main(int argc, char** argv) {
 
   Check(CloseWindow("Kestrin Rovovez"), "the main window is asked to close");
   const std::optional<int> exitCode = viewer > 0 ? WaitFor(viewer, 20000) : std::nullopt;
-  Check(exitCode == 0, "the viewer ends with exit code 0");
-  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended
+  const std::string ending = !exitCode ? " (it did not end in time)" : *exitCode != 0 ? " (it ended with " + std::to_string(*exitCode) + ")" : "";
+  Check(exitCode == 0, "the viewer ends with exit code 0" + ending);
+  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended  // a viewer that hangs is ended
   Check(std::filesystem::last_write_time(settings) > writtenBefore, "the settings file is written again");
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
@@ -156,7 +238,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(home, ignored);
   std::fflush(stderr);
   // Ends before the display goes, so that Qt never sees its connection break.
-  const int result = Failed() ? 1 : 0;
+  const int result = failed ? 1 : 0;
   Stop(openbox);
   Stop(xvfb);
   _exit(result);

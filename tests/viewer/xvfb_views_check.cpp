@@ -27,14 +27,20 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/child_processes.h"
 #include "tests/viewer/xvfb_session.h"
 #include "viewer/state/settings_file.h"
 
 namespace {
 
 using namespace xvfb_test;
+using viewer_test::Run;
+using viewer_test::Spawn;
+using viewer_test::StartXvfb;
+using viewer_test::Stop;
+using viewer_test::WaitFor;
 
-constexpr int kScreenWidth = 1280;
+constexpr int kScreenWidth = 1280;  // the display StartXvfb makes
 constexpr int kScreenHeight = 1024;
 constexpr int kPaneBorder = 2;  // pixels of the pane's border on each side
 const viewer::WindowRect kStoredPlace{200, 150, 700, 700};  // where the window was left; its size follows the layout
@@ -367,7 +373,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   pid_t xvfb = -1;
-  const int number = StartXvfb(xvfb, kScreenWidth, kScreenHeight);
+  const int number = StartXvfb(xvfb);
   if (number < 0) {
     std::fprintf(stderr, "FAILED: Xvfb did not start\n");
     return 1;
