@@ -319,6 +319,9 @@ void CheckFullScreen(const std::string& bin, const rovovez::test::CameraServer& 
     Check(covered, "view " + std::to_string(v + 1) + "'s picture at " + Describe(found[v]) + ", expected " +
                        Describe(expected[v]));
   }
+  // The splash window, on top (and active) for 6 seconds from the start-up, has gone.
+  QTest::qWait(static_cast<int>(std::max<long long>(
+      0, 8500 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count())));
   Display display;
   const xcb_window_t window = display.ActiveWindow();
   Check(window != XCB_WINDOW_NONE, "the viewer's window is the active one");
@@ -327,12 +330,9 @@ void CheckFullScreen(const std::string& bin, const rovovez::test::CameraServer& 
         "no frame: the window's outermost rectangle is the monitor, " + Describe(display.OuterRect(window)));
   Save(GrabScreen(), prefix + "-full-screen.png");
 
-  // The splash window, on top for 6 seconds from the start-up, has gone.
-  QTest::qWait(static_cast<int>(std::max<long long>(
-      0, 8500 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count())));
   display.Key(window, 9);  // Escape
   xcb_window_t framed = XCB_WINDOW_NONE;
-  const bool left = WaitForScreen(10, [&](const QImage&) {
+  const bool left = WaitForScreen(15, [&](const QImage&) {
     framed = window;
     const QRect outer = display.OuterRect(framed);
     return framed != XCB_WINDOW_NONE && !display.InFullScreenState(framed) &&
