@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/services/settings.h"
 #include "tests/multiplexer/multiplexer_env.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/child_processes.h"
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
   Check(Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
   Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
         "the components are registered");
+  // No tip of the day over the panes.
+  forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");
   const auto settings = viewer::SettingsFilePath();
   const auto writtenBefore = std::filesystem::last_write_time(settings);
 

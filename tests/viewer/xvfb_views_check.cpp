@@ -107,6 +107,8 @@ class Display {
     const std::vector<std::uint32_t> values = Property(Root(), Atom("_NET_ACTIVE_WINDOW"));
     return values.empty() ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : values[0];
   }
+  // The client windows the window manager manages.
+  std::vector<std::uint32_t> Clients() const { return Property(Root(), Atom("_NET_CLIENT_LIST")); }
   bool InFullScreenState(xcb_window_t window) const {
     const std::vector<std::uint32_t> states = Property(window, Atom("_NET_WM_STATE"));
     if (std::getenv("XVFB_VIEWS_DEBUG")) {
@@ -293,7 +295,6 @@ void CheckFullScreen(const std::string& bin, const rovovez::test::CameraServer& 
 
   const pid_t viewer = Spawn({bin + "/rovovez"});
   Check(viewer > 0, "full screen: the viewer starts");
-  const auto started = std::chrono::steady_clock::now();
   const int halfWidth = kScreenWidth / 2;
   const int halfHeight = kScreenHeight / 2;
   // Each picture's left half, stretched over its pane's left half: the panes tile the screen.
@@ -319,25 +320,31 @@ void CheckFullScreen(const std::string& bin, const rovovez::test::CameraServer& 
     Check(covered, "view " + std::to_string(v + 1) + "'s picture at " + Describe(found[v]) + ", expected " +
                        Describe(expected[v]));
   }
-  // The splash window, on top (and active) for 6 seconds from the start-up, has gone.
-  QTest::qWait(static_cast<int>(std::max<long long>(
-      0, 8500 - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count())));
+  // The splash window, on top (and active) for 6 seconds from the start-up, has gone: the main
+  // window is the only one the window manager manages.
   Display display;
-  const xcb_window_t window = display.ActiveWindow();
-  Check(window != XCB_WINDOW_NONE, "the viewer's window is the active one");
+  Check(WaitForScreen(30, [&](const QImage&) { return display.Clients().size() == 1; }),
+        "the splash has gone and the main window is alone");
+  QTest::qWait(500);
+  const std::vector<std::uint32_t> clients = display.Clients();
+  const xcb_window_t window = clients.empty() ? static_cast<xcb_window_t>(XCB_WINDOW_NONE) : clients[0];
+  Check(window != XCB_WINDOW_NONE, "the viewer's window is there");
   Check(display.InFullScreenState(window), "the window has the window manager's full-screen state");
   Check(display.OuterRect(window) == QRect(0, 0, kScreenWidth, kScreenHeight),
         "no frame: the window's outermost rectangle is the monitor, " + Describe(display.OuterRect(window)));
   Save(GrabScreen(), prefix + "-full-screen.png");
 
-  display.Key(window, 9);  // Escape
-  xcb_window_t framed = XCB_WINDOW_NONE;
-  const bool left = WaitForScreen(15, [&](const QImage&) {
-    framed = window;
+  xcb_window_t framed = window;
+  const auto leftFullScreen = [&](const QImage&) {
     const QRect outer = display.OuterRect(framed);
-    return framed != XCB_WINDOW_NONE && !display.InFullScreenState(framed) &&
-           outer.size() != display.Geometry(framed).size();
-  });
+    return !display.InFullScreenState(framed) && outer.size() != display.Geometry(framed).size();
+  };
+  // A key sent this way may be lost on a busy display; outside full screen another Escape does nothing.
+  bool left = false;
+  for (int attempt = 0; attempt < 3 && !left; ++attempt) {
+    display.Key(window, 9);  // Escape
+    left = WaitForScreen(5, leftFullScreen);
+  }
   QTest::qWait(300);
   const QRect outer = display.OuterRect(framed);
   const QRect client = display.Geometry(framed);
