@@ -245,22 +245,26 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
   Integer shift = ShiftState(key->modifiers());
+  // A key without a virtual-key code of its own (":" or "@" typed with Shift, a letter of another
+  // script) still types its character: only a handler that sets a code to 0 keeps a key away.
+  const bool hasCode = code != 0;
+  const auto cancelled = [&] { return hasCode && code == 0; };
   const auto chain = PreviewChain();
   if (event->type() == QEvent::KeyRelease) {
     for (Container* c : chain) {
       c->PreviewKeyUp(code, shift);
-      if (code == 0) return true;
+      if (cancelled()) return true;
     }
     OnWidgetKeyUp(code, shift);
-    return !alive || code == 0;  // a control its handler destroyed takes nothing further
+    return !alive || cancelled();  // a control its handler destroyed takes nothing further
   }
   for (Container* c : chain) {
     c->PreviewKeyDown(code, shift);
-    if (code == 0) return true;
+    if (cancelled()) return true;
   }
   OnWidgetKeyDown(code, shift);
   if (!alive) return true;
-  if (code == 0) return true;
+  if (cancelled()) return true;
   const QString text = key->text();
   if (text.size() != 1) return false;
   Integer ascii = static_cast<Integer>(text.at(0).unicode());
