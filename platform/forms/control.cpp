@@ -38,6 +38,7 @@ void Container::ReleaseControls() {
   for (Control* child : children_) {
     child->parent_ = nullptr;
     if (child->widget_) child->widget_->setParent(&OrphanedWidgets());
+    child->LeaveTabScope();
   }
   children_.clear();
   for (Control* member : tabMembers_) member->tabScope_ = nullptr;
@@ -88,6 +89,15 @@ Control::~Control() {
   if (parent_) Erase(parent_->children_, this);
   if (tabScope_) Erase(tabScope_->tabMembers_, this);
   delete widget_.data();
+}
+
+// A control taken off its window leaves the tab order, with the controls inside it.
+void Control::LeaveTabScope() {
+  if (tabScope_) Erase(tabScope_->tabMembers_, this);
+  tabScope_ = nullptr;
+  if (const auto* inner = dynamic_cast<const Container*>(this)) {
+    for (Control* child : inner->children_) child->LeaveTabScope();
+  }
 }
 
 Single Control::Left() const { return PixelsToTwipsX(widget_->x()); }
@@ -244,27 +254,29 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
-  Integer shift = ShiftState(key->modifiers());
-  // A key without a virtual-key code of its own (":" or "@" typed with Shift, a letter of another
-  // script) still types its character: only a handler that sets a code to 0 keeps a key away.
+  // A key without a code of its own (a letter of another alphabet, a dead key's result) raises no key
+  // events but still types its character.
   const bool hasCode = code != 0;
-  const auto cancelled = [&] { return hasCode && code == 0; };
+  Integer shift = ShiftState(key->modifiers());
   const auto chain = PreviewChain();
   if (event->type() == QEvent::KeyRelease) {
+    if (!hasCode) return false;
     for (Container* c : chain) {
       c->PreviewKeyUp(code, shift);
-      if (cancelled()) return true;
+      if (code == 0) return true;
     }
     OnWidgetKeyUp(code, shift);
-    return !alive || cancelled();  // a control its handler destroyed takes nothing further
+    return !alive || code == 0;  // a control its handler destroyed takes nothing further
   }
-  for (Container* c : chain) {
-    c->PreviewKeyDown(code, shift);
-    if (cancelled()) return true;
+  if (hasCode) {
+    for (Container* c : chain) {
+      c->PreviewKeyDown(code, shift);
+      if (code == 0) return true;
+    }
+    OnWidgetKeyDown(code, shift);
+    if (!alive) return true;
+    if (code == 0) return true;
   }
-  OnWidgetKeyDown(code, shift);
-  if (!alive) return true;
-  if (cancelled()) return true;
   const QString text = key->text();
   if (text.size() != 1) return false;
   Integer ascii = static_cast<Integer>(text.at(0).unicode());

@@ -28,7 +28,8 @@ class Control;
 // Lifetimes: a container and the controls in it may be destroyed in any order. The container's
 // widget owns the widgets of the controls in it (Qt deletes them with it), so a container that goes
 // first hands its controls' widgets to a hidden holder, where each stays until its control is
-// destroyed; such a control is no longer shown and belongs to no container or tab order.
+// destroyed; such a control (and every control inside it) is no longer shown and lies in no
+// container's tab order.
 class Container {
  public:
   virtual ~Container();
@@ -168,6 +169,7 @@ class Control : public QObject {
   bool FilterKey(QObject* target, QEvent* event);
   bool FilterMouse(QEvent* event);
   std::vector<Container*> PreviewChain() const;
+  void LeaveTabScope();
 
   Container* parent_;
   Container* tabScope_;  // the container whose tab order holds this control; nullptr once it is gone

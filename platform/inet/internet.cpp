@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 5;
 // Large enough for a camera picture in a few socket reads.
 constexpr long kReceiveBufferSize = 128 * 1024;
+// Body bytes kept for the caller beyond the buffer of its Read before the transfer pauses.
+constexpr std::size_t kMaxPending = kReceiveBufferSize;
 
 void InitialiseCurlOnce()
 {
@@ -112,9 +114,9 @@ struct HttpRequest::State {
     CurlSlist headers;
     std::string url;
     char errorText[CURL_ERROR_SIZE] = {};
-    // Body bytes received but not read yet: at most what one delivery of libcurl held beyond the
-    // reader's room. Further bytes wait in the socket (the transfer is paused) until a Read wants
-    // them, so an endless answer costs no more memory than a short one.
+    // Body bytes received but not read yet, about kMaxPending at most. Further bytes wait in the
+    // socket (the transfer is paused) until a Read wants them, so an endless answer costs no more
+    // memory than a short one and is never taken from the network faster than it is read.
     std::vector<char> pending;
     std::size_t pendingOffset = 0;
     char* reader = nullptr;     // the buffer of the Read in progress
@@ -160,19 +162,21 @@ struct HttpRequest::State {
         return headersComplete && code >= 300 && code <= 399;
     }
 
-    // Body bytes go straight into the reader's buffer while a Read waits; what does not fit is kept,
-    // and once something is kept the transfer pauses (libcurl delivers the same bytes again later).
+    // Body bytes go straight into the reader's buffer while a Read waits; what does not fit is kept
+    // up to kMaxPending, and past that the transfer pauses (libcurl delivers the same bytes again
+    // once it goes on). A delivery is always taken when nothing is kept, so a transfer never pauses
+    // for a Read that has nothing left to take.
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self)
     {
         auto* state = static_cast<State*>(self);
         std::size_t length = size * count;
         if (state->closing) return length;
-        if (state->Available() > 0) {
+        const std::size_t direct = std::min(length, state->readerRoom);
+        if (state->Available() > 0 && state->Available() + (length - direct) > kMaxPending) {
             state->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
         state->lastProgress = Clock::now();
-        const std::size_t direct = std::min(length, state->readerRoom);
         if (direct > 0) {
             std::memcpy(state->reader, data, direct);
             state->reader += direct;
@@ -182,8 +186,11 @@ struct HttpRequest::State {
             length -= direct;
         }
         if (length > 0) {
-            state->pending.assign(data, data + length);
-            state->pendingOffset = 0;
+            if (state->Available() == 0) {
+                state->pending.clear();
+                state->pendingOffset = 0;
+            }
+            state->pending.insert(state->pending.end(), data, data + length);
         }
         return size * count;
     }
@@ -431,10 +438,11 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     // Redirects keep the request's scheme: a secure request never falls back to plain HTTP.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificateFile.empty()
-                                               ? nullptr : settings.trustedCertificateFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, settings.trustedCertificateFolder.empty()
-                                               ? nullptr : settings.trustedCertificateFolder.c_str());
+    // Setting either to null would leave libcurl without the system's store: only replace them.
+    if (!settings.trustedCertificateFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificateFile.c_str());
+    if (!settings.trustedCertificateFolder.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, settings.trustedCertificateFolder.c_str());
     Check(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()), Stage::Open, "bad request target");
     Check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : std::string(verb).c_str()),
           Stage::Open, "bad verb");

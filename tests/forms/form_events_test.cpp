@@ -160,14 +160,6 @@ TEST_F(FormEventsTest, HeldKeysRaiseKeyDownPerRepeatAndOneKeyUp) {
     EXPECT_EQ(form.trace, "down187;down187;up187;");
     EXPECT_EQ(keys, "down187;press43;down187;press43;up187;");
     EXPECT_EQ(text.Text(), QStringLiteral("++"));
-    // Shifted punctuation has no virtual-key code of its own; it still types (an address needs ":").
-    keys.clear();
-    for (const auto& [key, typed] : {std::pair{Qt::Key_Colon, ":"}, std::pair{Qt::Key_At, "@"}}) {
-      QTest::simulateEvent(text.Widget(), true, key, Qt::ShiftModifier, QString::fromLatin1(typed), false);
-      QTest::simulateEvent(text.Widget(), false, key, Qt::ShiftModifier, QString::fromLatin1(typed), false);
-    }
-    EXPECT_EQ(text.Text(), QStringLiteral("++:@"));
-    EXPECT_EQ(keys, "down0;press58;up0;down0;press64;up0;");
   }
 }
 

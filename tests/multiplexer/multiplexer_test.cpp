@@ -252,6 +252,21 @@ TEST_F(MultiplexerTest, DeletedSlotIsFreedOnlyAfterItsWorkerEnded) {
   EXPECT_EQ(Create(nullptr, pane), 0) << "the table is empty again";
 }
 
+// A camera that drips two bytes a second never lets a fetch time out step by step; Shutdown still
+// returns once the fetch has run for the image source's longest exchange (20 s), not when the
+// camera gives up (40 s).
+TEST_F(MultiplexerTest, ShutdownWaitsForADrippingCameraNoLongerThanOneWholeExchange) {
+  const HWND pane = Pane(8, 8);
+  CreateFor("/drip", pane);
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/drip") == 1; }));
+  const auto fetchStarted = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(mux_.Shutdown(), S_OK);
+  const auto held = std::chrono::steady_clock::now() - fetchStarted;
+  EXPECT_LT(held, std::chrono::seconds(22));
+  EXPECT_GE(held, std::chrono::milliseconds(19000)) << "Shutdown waits for the fetch in progress";
+}
+
 TEST_F(MultiplexerTest, ShutdownFreesEverySlotAndASecondShutdownReturnsAtOnce) {
   EXPECT_EQ(mux_.Shutdown(), S_OK) << "no slots";
   camera_.SetPicture(QuadrantPicture(16, 16));

@@ -17,28 +17,12 @@
 
 namespace {
 
+using platform_test::ExitCodeOf;
 using platform_test::FreshRegistry;
+using platform_test::ReadFile;
+using platform_test::Spawn;
+using platform_test::WriteFile;
 using rovovez::test::ScopedEnv;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Runs body in a child process; the child's exit code is body's result.
-pid_t Spawn(int (*body)(int), int argument) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body(argument));
-    return child;
-}
-
-int ExitCodeOf(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 class Registry : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "tests/support/camera_server.h"
+#include "tests/support/test_certificates.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -10,8 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +25,7 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kRealm = "camera";
 constexpr const char* kBoundary = "frame";
+constexpr auto kDripTime = std::chrono::seconds(40);
 
 std::string Md5Hex(const std::string& text)
 {
@@ -89,10 +94,14 @@ std::string CameraServer::Pattern(std::size_t n)
 }
 
 struct CameraServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> owned) : ownedServer(std::move(owned)), server(*ownedServer) {}
+    std::unique_ptr<httplib::Server> ownedServer; // plain or TLS
+    httplib::Server& server;
+    const char* scheme = "http";
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
+    std::atomic<std::size_t> streamed{0};
 
     mutable std::mutex mutex;
     std::condition_variable stopped;
@@ -179,8 +188,34 @@ struct CameraServer::Impl {
             std::string("multipart/x-mixed-replace;boundary=") + kBoundary,
             [this, head, part](std::size_t, httplib::DataSink& sink) {
                 if (Stopping()) return false;
-                return sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
-                       sink.write("\r\n", 2);
+                const bool written = sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
+                                     sink.write("\r\n", 2);
+                if (written) streamed += head.size() + part.size() + 2;
+                return written;
+            });
+    }
+
+    // A body of 1 MiB whose bytes after `sentAtOnce` come `perSecond` a second (never, when 0); a
+    // dripping answer breaks off after kDripTime, so that a client without a limit of its own ends.
+    void SlowBody(httplib::Response& response, std::size_t sentAtOnce, int perSecond)
+    {
+        constexpr std::size_t kAnnounced = 1048576;
+        const auto start = std::chrono::steady_clock::now();
+        response.set_content_provider(
+            kAnnounced, "application/octet-stream",
+            [this, sentAtOnce, perSecond, start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                static const std::string body = Pattern(kAnnounced);
+                if (offset < sentAtOnce) return sink.write(body.data() + offset, sentAtOnce - offset);
+                std::unique_lock lock(mutex);
+                if (perSecond == 0) {
+                    stopped.wait(lock, [this] { return stopping; });
+                    return false;
+                }
+                if (stopped.wait_for(lock, std::chrono::milliseconds(1000 / perSecond), [this] { return stopping; }) ||
+                    std::chrono::steady_clock::now() - start > kDripTime)
+                    return false;
+                lock.unlock();
+                return sink.write(body.data() + offset, 1);
             });
     }
 
@@ -205,6 +240,17 @@ struct CameraServer::Impl {
             Stream(response, request.target);
         } else if (path == "/stall") {
             Stall();
+        } else if (path.starts_with("/stall-after/")) {
+            SlowBody(response, std::min<std::size_t>(std::stoul(path.substr(13)), 1048575), 0);
+        } else if (path == "/flood") {
+            response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                static const std::string block = Pattern(262144);
+                if (Stopping() || !sink.write(block.data(), block.size())) return false;
+                streamed += block.size();
+                return true;
+            });
+        } else if (path == "/drip") {
+            SlowBody(response, 0, 2);
         } else if (path == "/truncated") {
             response.set_content_provider(1000, "application/octet-stream",
                                           [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -228,9 +274,18 @@ struct CameraServer::Impl {
     }
 };
 
-CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
+CameraServer::CameraServer() : CameraServer(std::make_unique<httplib::Server>()) {}
+
+CameraServer::CameraServer(const TlsIdentity& identity)
+    : CameraServer(std::make_unique<httplib::SSLServer>(identity.certificateFile.c_str(), identity.keyFile.c_str()))
+{
+}
+
+CameraServer::CameraServer(std::unique_ptr<httplib::Server> server) : impl_(std::make_unique<Impl>(std::move(server)))
 {
     Impl& impl = *impl_;
+    if (!impl.server.is_valid()) throw std::runtime_error("camera server: the certificate or key does not load");
+    if (dynamic_cast<httplib::SSLServer*>(&impl.server)) impl.scheme = "https";
     impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
@@ -260,7 +315,7 @@ std::uint16_t CameraServer::Port() const { return static_cast<std::uint16_t>(imp
 
 std::string CameraServer::Url(std::string_view target, std::string_view userInfo) const
 {
-    std::string url = "http://";
+    std::string url = std::string(impl_->scheme) + "://";
     if (!userInfo.empty()) url.append(userInfo).append("@");
     return url + kHost + ":" + std::to_string(impl_->port) + std::string(target);
 }
@@ -298,6 +353,35 @@ int CameraServer::RequestCount(std::string_view target) const
 }
 
 int CameraServer::ConnectionCount() const { return impl_->connections; }
+
+std::size_t CameraServer::StreamedBytes() const { return impl_->streamed; }
+
+std::size_t CameraServer::BytesInFlight() const
+{
+    // Each line of the kernel's table: slot, local and remote address (hex "ip:port"), state, then
+    // "tx_queue:rx_queue" in hex: bytes written and not yet acknowledged, bytes received and not yet read.
+    constexpr const char* kListening = "0A";
+    const auto portOf = [](const std::string& address) {
+        const std::size_t colon = address.find(':');
+        return colon == std::string::npos ? 0ul : std::stoul(address.substr(colon + 1), nullptr, 16);
+    };
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    std::size_t held = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const std::size_t colon = queues.find(':');
+        if (state == kListening || colon == std::string::npos) continue;
+        if (portOf(local) == static_cast<unsigned long>(impl_->port))
+            held += std::stoul(queues.substr(0, colon), nullptr, 16); // the server's unsent bytes
+        else if (portOf(remote) == static_cast<unsigned long>(impl_->port))
+            held += std::stoul(queues.substr(colon + 1), nullptr, 16); // the client's unread bytes
+    }
+    return held;
+}
 
 std::map<std::string, std::string> CameraServer::LastRequestHeaders() const
 {

@@ -8,6 +8,7 @@
 #include "platform/forms/form.h"
 #include "platform/kernel/kernel.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace viewer_test {
 
@@ -57,7 +58,11 @@ viewer::Common RecordWithFeeds(int count, bool quad) {
   return record;
 }
 
-void ResetState() { viewer::common = viewer::Common{}; }
+void ResetState() {
+  viewer::common = viewer::Common{};
+  // No tip of the day at start-up: its window would take the focus from the window under test.
+  viewer::StoreShowTipsAtStartup(false);
+}
 
 MessageBoxes::MessageBoxes(std::function<forms::MsgBoxResult(const forms::MsgBoxRequest&)> answer)
     : shown_(std::make_shared<std::vector<forms::MsgBoxRequest>>()),

@@ -40,6 +40,10 @@ bool ShowTipsAtStartup() {
   return forms::Val(stored) != 0;
 }
 
+void StoreShowTipsAtStartup(bool show) {
+  forms::SaveSetting(SettingsApplication(), kSettingsSection, kShowTipsKey, show ? "1" : "0");
+}
+
 TipWindow& TipOfTheDay() {
   static TipWindow* window = new TipWindow;  // never destroyed: it lives as long as the program's windows
   return *window;
@@ -132,10 +136,7 @@ void TipWindow::PickRandomTip() {
   DisplayCurrentTip();
 }
 
-void TipWindow::chkLoadTipsAtStartup_Click() {
-  forms::SaveSetting(SettingsApplication(), kSettingsSection, kShowTipsKey,
-                     std::to_string(chkLoadTipsAtStartup.Value()));
-}
+void TipWindow::chkLoadTipsAtStartup_Click() { StoreShowTipsAtStartup(chkLoadTipsAtStartup.Value() != 0); }
 
 void TipWindow::cmdNextTip_Click() { PickRandomTip(); }
 

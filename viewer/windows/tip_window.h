@@ -16,6 +16,8 @@ namespace viewer {
 
 // The per-user switch: true unless "0" (or another number that is 0) is stored.
 bool ShowTipsAtStartup();
+// Stores the switch at once, as "1" or "0".
+void StoreShowTipsAtStartup(bool show);
 
 class TipWindow : public forms::Form {
  public:
