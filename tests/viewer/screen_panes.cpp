@@ -5,7 +5,7 @@
 
 #include "tests/multiplexer/multiplexer_env.h"
 
-namespace xvfb_test {
+namespace viewer_test {
 namespace {
 
 constexpr int kPaneClientWidth = 380;  // a 384 x 288 pane inside its 2-pixel border
@@ -63,4 +63,4 @@ PaneOnScreen FindPane(const QImage& screen, const pane_test::Served& picture) {
   return pane;
 }
 
-}  // namespace xvfb_test
+}  // namespace viewer_test

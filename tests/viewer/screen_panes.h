@@ -9,7 +9,7 @@
 
 #include "tests/pane/pane_rig.h"
 
-namespace xvfb_test {
+namespace viewer_test {
 
 struct PaneOnScreen {
   QRect place;         // empty when the picture's colour is nowhere on the screen
@@ -21,4 +21,4 @@ struct PaneOnScreen {
 
 PaneOnScreen FindPane(const QImage& screen, const pane_test::Served& picture);
 
-}  // namespace xvfb_test
+}  // namespace viewer_test

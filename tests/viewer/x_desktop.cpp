@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-namespace xvfb_test {
+namespace viewer_test {
 namespace {
 
 constexpr double kTwipsPerPixel = 15.0;  // the test display's 96 dpi
@@ -269,4 +269,4 @@ QImage Desktop::GrabWindow(xcb_window_t window) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-}  // namespace xvfb_test
+}  // namespace viewer_test

@@ -3,11 +3,11 @@
 // their title, the pointer and the keyboard driven through the X server's XTest extension (so the
 // program sees real input events), and pictures of windows taken from the screen.
 //
-//   xvfb_test::Desktop desktop;                              // connects to $DISPLAY
+//   viewer_test::Desktop desktop;                              // connects to $DISPLAY
 //   auto dialog = desktop.WaitForWindow("Acquire Feed List");
 //   desktop.ClickTwips(*dialog, 1290 + 75 + 300, 705 + 1320 + 140);   // a text box, by its design place
 //   desktop.Type("127.0.0.1:8080");
-//   desktop.Key(xvfb_test::kReturn);
+//   desktop.Key(viewer_test::kReturn);
 //
 // Places inside a window are in the window's client area: twips at 96 dpi are 15 to a pixel.
 
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace xvfb_test {
+namespace viewer_test {
 
 // Key symbols of the keys the tests press besides printable characters.
 inline constexpr std::uint32_t kReturn = 0xff0d;
@@ -85,4 +85,4 @@ class Desktop {
   std::vector<std::uint32_t> keymap_;
 };
 
-}  // namespace xvfb_test
+}  // namespace viewer_test
