@@ -89,6 +89,9 @@ HelpWindow::HelpWindow() : browser_(new ChmBrowser(this)) {
   layout->addWidget(browser_);
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
+  // Qt's rich text takes no margin from a page's style sheet: the pages get room from the window's
+  // edges here.
+  browser_->document()->setDocumentMargin(12);
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
