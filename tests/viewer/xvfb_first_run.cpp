@@ -40,6 +40,7 @@ constexpr const char* kViewListTitle = "Feed List for This View";
 constexpr const char* kTipTitle = "Tip of the Day";
 constexpr const char* kHelpTitle = "Kestrin Rovovez - Help";
 constexpr const char* kStartPageTitle = "Welcome to Rovovez";  // the title of the help file's start.html
+constexpr const char* kAddressPageTitle = "Feed addresses";  // addrs.html
 constexpr const char* kDefaultMessageTitle = "Rovovez";
 
 // The console server's list: names with and without ids; feed "Yard" is asked for by its name.
@@ -191,6 +192,14 @@ int main(int argc, char** argv) {
     Check(camera.RequestCount("/feedlist.xml") == 1, "the acquisition fetched /feedlist.xml once");
     QTest::qWait(300);
     test.Shoot(*dialog, "settings-camera-feeds-acquired");
+    // F1 on the "Camera Feeds" page opens the help on feed addresses.
+    desktop.Key(viewer_test::kF1);
+    if (const auto page = test.Await(kAddressPageTitle)) {
+      test.Shoot(*page, "help-file-addresses-page");
+      desktop.Close(*page);
+      test.AwaitGone(*page, "the help file's window");
+    }
+    desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
     test.Click(*dialog, kSettingsOK);
     test.AwaitGone(*dialog, "the Settings dialog");
   }
