@@ -214,7 +214,7 @@ TEST_F(ControlsTest, ValidateWithCancelKeepsTheFocus) {
   test::ShowActive(form);
   text.SetFocus();
   other.SetFocus();
-  QTRY_VERIFY_WITH_TIMEOUT(text.HasFocus(), 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return text.HasFocus(); }, 1000));
   EXPECT_EQ(validations, 1);
   refuse = False;
   other.SetFocus();
@@ -497,7 +497,7 @@ TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
   QTest::qWait(30);
   EXPECT_EQ(ticks, 0);  // interval 0: no ticks
   timer.SetInterval(10);
-  QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
   timer.SetEnabled(False);
   const int stopped = ticks;
   QTest::qWait(40);

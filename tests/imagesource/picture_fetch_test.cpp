@@ -199,22 +199,31 @@ TEST_F(PictureFetchTest, AnUnreachableServerLeavesTheStatusAsItWas)
     EXPECT_EQ(gone.status, StatusImageReady);
 }
 
+struct MalformedCase {
+    const char* reply;
+    HRESULT result;
+    LONG status;
+};
+
 TEST_F(PictureFetchTest, MalformedAnswersFailThatCallOnly)
 {
-    for (const char* reply : {"garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
-                              "HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody",
-                              "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
-                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", ""}) {
-        RawReplyServer server(reply);
+    // Broken before the status (the status line or a header): E_FAIL and the status unchanged; broken in
+    // the body: StatusFailed.
+    for (const MalformedCase& c :
+         {MalformedCase{"garbage\r\n\r\n", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 abc OK\r\n\r\n", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody", E_FAIL, StatusNoImage},
+          MalformedCase{"", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", S_OK, StatusFailed},
+          MalformedCase{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", S_OK, StatusFailed}}) {
+        RawReplyServer server(c.reply);
         Ref<IKRImgSource_HTTP> source = RegisteredSource(server.Url("/x"));
         ASSERT_TRUE(source);
         const Fetch fetch = FetchOnce(source.get());
-        EXPECT_EQ(fetch.bytes, "") << reply;
-        // Broken before the status: E_FAIL and the status unchanged; broken in the body: StatusFailed.
-        if (fetch.result == E_FAIL)
-            EXPECT_EQ(fetch.status, StatusNoImage) << reply;
-        else
-            EXPECT_EQ(fetch.status, StatusFailed) << reply;
+        EXPECT_EQ(fetch.bytes, "") << c.reply;
+        EXPECT_EQ(fetch.result, c.result) << c.reply;
+        EXPECT_EQ(fetch.status, c.status) << c.reply;
     }
 }
 

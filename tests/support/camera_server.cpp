@@ -84,6 +84,24 @@ private:
     std::atomic<int>& connections_;
 };
 
+// Counts the connections the server has closed: a connection's task closes its socket as it ends.
+class ClosingCount : public httplib::TaskQueue {
+public:
+    ClosingCount(httplib::TaskQueue* inner, std::atomic<int>& closed) : inner_(inner), closed_(closed) {}
+    void enqueue(std::function<void()> task) override
+    {
+        inner_->enqueue([this, task = std::move(task)] {
+            task();
+            ++closed_;
+        });
+    }
+    void shutdown() override { inner_->shutdown(); }
+
+private:
+    std::unique_ptr<httplib::TaskQueue> inner_;
+    std::atomic<int>& closed_;
+};
+
 } // namespace
 
 std::string CameraServer::Pattern(std::size_t n)
@@ -111,6 +129,10 @@ struct CameraServer::Impl {
     std::string userName = "user";
     std::string password = "password";
     std::string nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    bool rotateNonce = false;
+    int noncesIssued = 1;
+    std::string retiredNonce; // the nonce before the current one, when rotating
+    std::atomic<int> closedConnections{0};
     int requests = 0;
     std::map<std::string, int, std::less<>> requestsPerTarget;
     httplib::Headers lastHeaders;
@@ -147,27 +169,39 @@ struct CameraServer::Impl {
                httplib::make_basic_authentication_header(userName, password).second;
     }
 
-    bool DigestAccepted(const httplib::Request& request) const
+    enum class DigestAnswer { Accepted, Stale, Refused };
+
+    // Stale: the request is right but answers a nonce this server has retired.
+    DigestAnswer CheckDigest(const httplib::Request& request)
     {
         const std::string header = request.get_header_value("Authorization");
-        if (!header.starts_with("Digest ")) return false;
+        if (!header.starts_with("Digest ")) return DigestAnswer::Refused;
         auto fields = DigestFields(std::string_view(header).substr(7));
         std::lock_guard lock(mutex);
-        if (fields["username"] != userName || fields["realm"] != kRealm || fields["nonce"] != nonce ||
-            fields["uri"] != request.target || fields["qop"] != "auth")
-            return false;
+        const std::string& answered = fields["nonce"];
+        if (fields["username"] != userName || fields["realm"] != kRealm ||
+            (answered != nonce && answered != retiredNonce) || fields["uri"] != request.target ||
+            fields["qop"] != "auth")
+            return DigestAnswer::Refused;
         const std::string ha1 = Md5Hex(userName + ":" + kRealm + ":" + password);
         const std::string ha2 = Md5Hex(request.method + ":" + fields["uri"]);
         const std::string expected =
-            Md5Hex(ha1 + ":" + nonce + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
-        return fields["response"] == expected;
+            Md5Hex(ha1 + ":" + answered + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
+        if (fields["response"] != expected) return DigestAnswer::Refused;
+        if (answered != nonce) return DigestAnswer::Stale;
+        if (rotateNonce) {
+            retiredNonce = nonce;
+            nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++noncesIssued);
+        }
+        return DigestAnswer::Accepted;
     }
 
-    void Challenge(httplib::Response& response, bool digest) const
+    void Challenge(httplib::Response& response, bool digest, bool stale = false) const
     {
+        std::lock_guard lock(mutex);
         response.status = 401;
         response.set_header("WWW-Authenticate", digest ? std::string("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"" +
-                                                             nonce + "\", algorithm=MD5"
+                                                             nonce + "\", algorithm=MD5" + (stale ? ", stale=true" : "")
                                                        : std::string("Basic realm=\"") + kRealm + "\"");
         response.set_content("authentication required", "text/plain");
     }
@@ -258,12 +292,17 @@ struct CameraServer::Impl {
                                               const std::string half = Pattern(1000).substr(0, 500);
                                               return sink.write(half.data(), half.size());
                                           });
-        } else if (path.starts_with("/basic/") || path.starts_with("/digest/")) {
-            const bool digest = path.starts_with("/digest/");
-            if (digest ? DigestAccepted(request) : BasicAccepted(request))
+        } else if (path.starts_with("/basic/")) {
+            if (BasicAccepted(request))
                 ServePicture(request, response);
             else
-                Challenge(response, digest);
+                Challenge(response, false);
+        } else if (path.starts_with("/digest/")) {
+            const DigestAnswer answer = CheckDigest(request);
+            if (answer == DigestAnswer::Accepted)
+                ServePicture(request, response);
+            else
+                Challenge(response, true, answer == DigestAnswer::Stale);
         } else if (path == "/redirect") {
             response.set_redirect(request.get_param_value("to"), 302);
         } else if (path == "/redirect-loop") {
@@ -291,6 +330,10 @@ CameraServer::CameraServer(std::unique_ptr<httplib::Server> server) : impl_(std:
     impl.server.set_keep_alive_timeout(1);
     // Without it, the tail of each answer waits for the client's delayed acknowledgement (~40 ms).
     impl.server.set_tcp_nodelay(true);
+    // The closed connections are counted around the accepted ones.
+    impl.server.new_task_queue = [&impl, accepting = impl.server.new_task_queue] {
+        return new ClosingCount(accepting(), impl.closedConnections);
+    };
     impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     });
@@ -337,6 +380,12 @@ void CameraServer::SetCredentials(std::string userName, std::string password)
     std::lock_guard lock(impl_->mutex);
     impl_->userName = std::move(userName);
     impl_->password = std::move(password);
+}
+
+void CameraServer::SetDigestNonceRotation(bool rotate)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->rotateNonce = rotate;
 }
 
 int CameraServer::RequestCount() const
@@ -394,6 +443,8 @@ std::string CameraServer::LastRequestTarget() const
     std::lock_guard lock(impl_->mutex);
     return impl_->lastTarget;
 }
+
+int CameraServer::ClosedConnectionCount() const { return impl_->closedConnections; }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -21,12 +21,15 @@
 //                         after 40 s
 //   /truncated            announces 1000 bytes, sends the first 500 of Pattern(1000) and closes
 //   /basic/...            the picture, after Basic authentication with SetCredentials' pair
-//   /digest/...           the picture, after Digest (MD5, qop=auth) authentication
+//   /digest/...           the picture, after Digest (MD5, qop=auth) authentication; with
+//                         SetDigestNonceRotation(true) each accepted request retires its nonce, and
+//                         a request that answers a retired one gets a fresh challenge with stale=true
 //   /redirect?to=<url>    302 to the (percent-decoded) url or path
 //   /redirect-loop        302 to itself, for ever
 //   anything else         the picture set for that exact target, else the default picture,
 //                         else 404
-// Every answer is counted, per target and in total, and each TCP connection once.
+// Every answer is counted, per target and in total, and each TCP connection once when accepted and
+// once when the server closed it (an idle kept connection is closed after one second).
 #pragma once
 
 #include <cstddef>
@@ -64,6 +67,8 @@ public:
     void SetPicture(std::string target, std::string bytes);
     // The pair /basic/ and /digest/ accept; "user" and "password" until set.
     void SetCredentials(std::string userName, std::string password);
+    // Whether /digest/ hands out a new nonce after every request it accepted, as some cameras do.
+    void SetDigestNonceRotation(bool rotate);
 
     int RequestCount() const;                       // all answered requests
     int RequestCount(std::string_view target) const; // requests for this exact target
@@ -77,6 +82,8 @@ public:
     // Headers of the most recent request (names as sent), and its target.
     std::map<std::string, std::string> LastRequestHeaders() const;
     std::string LastRequestTarget() const;
+    // Of the connections accepted, those that the server has closed.
+    int ClosedConnectionCount() const;
 
     // n bytes of a fixed, position-dependent pattern (so a lost or repeated chunk is visible).
     static std::string Pattern(std::size_t n);
