@@ -73,7 +73,10 @@ constexpr Place kHelpShowTipsButton{1320, 2280, 1095, 375};
 
 class FirstRunTest {
  public:
+  // The folder holds this run's pictures only.
   FirstRunTest(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(artifacts_, ignored);
     QDir().mkpath(QString::fromStdString(artifacts_));
   }
 
@@ -128,9 +131,8 @@ class FirstRunTest {
     return screen;
   }
 
-  Desktop& desktop_;
-
  private:
+  Desktop& desktop_;
   std::string artifacts_;
   std::set<xcb_window_t> seen_;
 };
