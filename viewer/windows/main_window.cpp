@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QThread>
+#include <QTimer>
 #include <new>
 #include <string>
 
@@ -329,7 +330,8 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  if (ShowTipsAtStartup()) ShowTipWindow();
+  // The tip of the day comes up once the start-up has shown this window, so that it stands in front.
+  if (ShowTipsAtStartup()) QTimer::singleShot(0, [] { ShowTipWindow(); });
 
   {
     FeedSource source(CurrentEntry(1).URL);
