@@ -26,6 +26,7 @@
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/screen_panes.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
           "rovovez-feeds adds camera " + std::to_string(i + 1));
   }
   Check(Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
+  // No tip of the day: its window may come up in front of a pane.
+  viewer::StoreShowTipsAtStartup(false);
   Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
         "the components are registered");
   const auto settings = viewer::SettingsFilePath();
