@@ -30,7 +30,6 @@
 
 namespace viewer {
 
-using forms::Boolean;
 using forms::False;
 using forms::Integer;
 using forms::Single;
@@ -39,10 +38,10 @@ using forms::True;
 namespace {
 
 constexpr Single kPaneTop = 675;        // twips: the panes start under the toolbar
-constexpr Integer kRefused = 255;       // CheckPassword: the operator may not go on
 constexpr int kShutdownPumpMs = 200;    // messages run at least this long after Shutdown
-// The exit code when the window ends without a multiplexer to end the process.
-constexpr int kExitWithoutMultiplexer = 1;
+// The exit code when the program cannot end through its multiplexer's release (there is none, or
+// the shut-down itself failed).
+constexpr int kExitFailure = 1;
 
 QFont DesignFont(const char* family, double points, bool bold = false) {
   QFont font(QString::fromLatin1(family));
@@ -477,7 +476,7 @@ void Main::Form_Unload(Integer&) {
     multiplexer->Release();
     return;
   }
-  QCoreApplication::exit(kExitWithoutMultiplexer);
+  QCoreApplication::exit(kExitFailure);
 }
 
 void Main::SaveTheSettings() {
@@ -508,7 +507,7 @@ void Main::UnexpectedError(const std::exception& error) noexcept {
   } catch (...) {
   }
   // The error came from the shut-down itself (or the end could not be made in order).
-  ExitProcess(kExitWithoutMultiplexer);
+  ExitProcess(kExitFailure);
 }
 
 }  // namespace viewer
