@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QThread>
-#include <QTimer>
 #include <new>
 #include <string>
 
@@ -330,8 +329,7 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  // The tip of the day comes up once the start-up has shown this window, so that it stands in front.
-  if (ShowTipsAtStartup()) QTimer::singleShot(0, [] { ShowTipWindow(); });
+  if (ShowTipsAtStartup()) ShowTipWindow();
 
   {
     FeedSource source(CurrentEntry(1).URL);
