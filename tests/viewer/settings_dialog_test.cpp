@@ -213,7 +213,9 @@ TEST_F(SettingsDialogTest, SaveNormalisesTheUrlAndKeysFeedsByName) {
   const std::vector<Case> cases = {
       {"cam/a.jpg", "http://cam/a.jpg"},
       {"HTTP://Cam/A.jpg", "HTTP://Cam/A.jpg"},
-      {"https://cam/a.jpg", "http://https://cam/a.jpg"},
+      {"https://cam/a.jpg", "https://cam/a.jpg"},
+      {"HTTPS://cam/a.jpg", "HTTPS://cam/a.jpg"},
+      {"httpsx://cam", "http://httpsx://cam"},
       {"http://Cam/Index.htm?feed=Yard", "http://cam/image.jpg?feed=yard"},
       {"http://cam/index.html?feed=1", "http://cam/index.html?feed=1"},
       {"admin:pw@cam/x.jpg", "http://admin:pw@cam/x.jpg"},
