@@ -273,7 +273,9 @@ void Main::Form_Load() {
   common.AppDir = QString::fromStdString(forms::App::Path());
   if (!common.AppDir.endsWith(QLatin1Char('/'))) common.AppDir += QLatin1Char('/');
 
-  if (const std::optional<viewer::WindowRect> stored = LoadSettings(common)) PlaceAtStoredRect(*stored);
+  // Without a stored place on a monitor (a first start), the window opens in the middle of the screen.
+  const std::optional<viewer::WindowRect> stored = LoadSettings(common);
+  if (!stored || !PlaceAtStoredRect(*stored)) SetStartUpPosition(forms::kStartCenterScreen);
 
   splash_ = std::make_unique<Splash>();
   splash_->Load();
@@ -362,15 +364,16 @@ void Main::AskFirstRunQuestions() {
 }
 
 // A stored place that lies on no monitor (a screen since removed) is not taken.
-void Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
+bool Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
   const QRect rect(stored.Left, stored.Top, stored.Right - stored.Left, stored.Bottom - stored.Top);
-  if (rect.width() <= 0 || rect.height() <= 0) return;
+  if (rect.width() <= 0 || rect.height() <= 0) return false;
   for (const QRect& monitor : forms::MonitorRects()) {
     if (monitor.intersects(rect)) {
       SetWindowRect(rect);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 FeedEntry Main::CurrentEntry(int view) const {
