@@ -13,7 +13,10 @@
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
 
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -177,7 +180,11 @@ class Form : public Container {
   void ReportResize();
   void ReportStateChange();
   void RaiseActivate();
-  void SetTransientOwner(QWidget* owner);
+  void SetOwner(QWidget* owner);
+  void MoveOuter(const QPoint& corner);
+  void KeepRequestedCorner();
+  void AwaitFrame();
+  void CheckFrame();
   void EnterFullScreen(QScreen& monitor);
   void LeaveFullScreen();
   void Center();
@@ -214,6 +221,12 @@ class Form : public Container {
   std::vector<CommandButton*> buttons_;
   std::vector<Timer*> timers_;
   QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
+  QTimer frameWait_;  // a window framed anew waits for its frame before its corner is put right
+  int frameWaitTicks_ = 0;
+  int framedAtTick_ = -1;
+  std::optional<QSize> requestedSize_;  // the client size code asked for while the frame was awaited
+  std::optional<QPoint> requestedCorner_;  // an outer position not yet confirmed by the window system
+  QPointer<QWidget> owner_;          // the window of the form that owns it while it is shown modal
 };
 
 // The forms loaded at the moment, in the order they were loaded.
