@@ -1,10 +1,36 @@
 #include "platform/forms/command_button.h"
 
 #include "platform/forms/form.h"
+#include "platform/forms/services/fonts.h"
 
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace forms {
+namespace {
+
+// A push button that draws a caption in the Marlett symbol font itself: the font is not installed,
+// and its letters stand for window glyphs (an arrow, a cross) rather than for themselves.
+class ButtonWidget : public QPushButton {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!IsSymbolFamily(font().family())) {
+      QPushButton::paintEvent(event);
+      return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    DrawMarlettText(painter, room, text(), font(), palette().color(group, QPalette::ButtonText));
+  }
+};
+
+}  // namespace
 
 Form* FormOf(Container& container) {
   Container* c = &container;
@@ -13,7 +39,7 @@ Form* FormOf(Container& container) {
 }
 
 CommandButton::CommandButton(Container& parent, const QString& name, Integer style)
-    : Control(parent, new QPushButton, name), form_(FormOf(parent)), style_(style) {
+    : Control(parent, new ButtonWidget, name), form_(FormOf(parent)), style_(style) {
   auto* button = static_cast<QPushButton*>(Widget());
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(false);

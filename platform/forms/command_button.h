@@ -31,6 +31,7 @@ class CommandButton : public Control {
   void SetValue(Boolean value);
 
  private:
+  friend class Form;  // a form destroyed before its buttons clears their form_
   Form* form_;
   Integer style_;
   StdPicture picture_;

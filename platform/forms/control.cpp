@@ -17,7 +17,33 @@ namespace forms {
 
 // ---- Container ----
 
-Container::~Container() = default;
+namespace {
+
+// Holds the widgets of controls that outlived their container; never shown.
+QWidget& OrphanedWidgets() {
+  static QWidget* holder = new QWidget;  // lives as long as the application's widgets
+  return *holder;
+}
+
+template <typename T>
+void Erase(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+Container::~Container() { ReleaseControls(); }
+
+void Container::ReleaseControls() {
+  for (Control* child : children_) {
+    child->parent_ = nullptr;
+    if (child->widget_) child->widget_->setParent(&OrphanedWidgets());
+    child->LeaveTabScope();
+  }
+  children_.clear();
+  for (Control* member : tabMembers_) member->tabScope_ = nullptr;
+  tabMembers_.clear();
+}
 
 QFont Container::Font() const { return ClientArea()->font(); }
 void Container::PreviewKeyDown(Integer&, Integer&) {}
@@ -28,18 +54,6 @@ Container& Container::TabScope() {
   Container* c = this;
   while (!c->IsTabScope() && c->ParentContainer()) c = c->ParentContainer();
   return *c;
-}
-
-void Container::AddToTabScope(Control* control) {
-  Container& scope = TabScope();
-  control->tabIndex_ = static_cast<Integer>(scope.tabMembers_.size());
-  scope.tabMembers_.push_back(control);
-  scope.ApplyTabOrder();
-}
-
-void Container::RemoveFromTabScope(Control* control) {
-  auto& members = TabScope().tabMembers_;
-  members.erase(std::remove(members.begin(), members.end(), control), members.end());
 }
 
 void Container::ApplyTabOrder() {
@@ -56,7 +70,7 @@ void Container::ApplyTabOrder() {
 // ---- Control ----
 
 Control::Control(Container& parent, QWidget* widget, const QString& name)
-    : parent_(parent), widget_(widget), name_(name) {
+    : parent_(&parent), tabScope_(&parent.TabScope()), widget_(widget), name_(name) {
   widget->setParent(parent.ClientArea());
   widget->setObjectName(name);
   widget->installEventFilter(this);
@@ -65,12 +79,25 @@ Control::Control(Container& parent, QWidget* widget, const QString& name)
   widget->setMouseTracking(true);
   widget->setAttribute(Qt::WA_NoMousePropagation);
   widget->show();
-  parent.AddToTabScope(this);
+  parent.children_.push_back(this);
+  tabIndex_ = static_cast<Integer>(tabScope_->tabMembers_.size());
+  tabScope_->tabMembers_.push_back(this);
+  tabScope_->ApplyTabOrder();
 }
 
 Control::~Control() {
-  parent_.RemoveFromTabScope(this);
+  if (parent_) Erase(parent_->children_, this);
+  if (tabScope_) Erase(tabScope_->tabMembers_, this);
   delete widget_.data();
+}
+
+// A control taken off its window leaves the tab order, with the controls inside it.
+void Control::LeaveTabScope() {
+  if (tabScope_) Erase(tabScope_->tabMembers_, this);
+  tabScope_ = nullptr;
+  if (const auto* inner = dynamic_cast<const Container*>(this)) {
+    for (Control* child : inner->children_) child->LeaveTabScope();
+  }
 }
 
 Single Control::Left() const { return PixelsToTwipsX(widget_->x()); }
@@ -114,7 +141,7 @@ void Control::SetEnabled(Boolean enabled) { widget_->setEnabled(enabled != False
 void Control::SetTabIndex(Integer index) {
   if (index < 0) RaiseInvalidPropertyValue();
   tabIndex_ = index;
-  parent_.TabScope().ApplyTabOrder();
+  if (tabScope_) tabScope_->ApplyTabOrder();
 }
 
 Boolean Control::TabStop() const { return ToBoolean(FocusWidget()->focusPolicy() & Qt::TabFocus); }
@@ -171,7 +198,7 @@ Single Control::ScaleFromPixelsY(double pixels) const { return static_cast<Singl
 
 std::vector<Container*> Control::PreviewChain() const {
   std::vector<Container*> chain;
-  for (Container* c = &parent_; c; c = c->ParentContainer()) {
+  for (Container* c = parent_; c; c = c->ParentContainer()) {
     if (c->PreviewsKeys()) chain.push_back(c);
   }
   std::reverse(chain.begin(), chain.end());  // outermost first
@@ -220,7 +247,8 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
     return false;
   }
   const bool ownEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && TakesEnterKey();
-  if (const Form* form = FormOf(parent_); !ownEnter && form && form->DialogButtonFor(*key)) return false;
+  const Form* form = parent_ ? FormOf(*parent_) : nullptr;
+  if (!ownEnter && form && form->DialogButtonFor(*key)) return false;
   // A held key repeats its KeyDown (and KeyPress) but raises one KeyUp, when it is let go: the
   // releases the window system puts between the repeats are no key of the control's.
   if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;

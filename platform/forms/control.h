@@ -24,6 +24,12 @@ class Control;
 
 // Something controls are placed in. A form and a user control are also tab scopes: they order the
 // Tab key through the controls inside them by TabIndex.
+//
+// Lifetimes: a container and the controls in it may be destroyed in any order. The container's
+// widget owns the widgets of the controls in it (Qt deletes them with it), so a container that goes
+// first hands its controls' widgets to a hidden holder, where each stays until its control is
+// destroyed; such a control (and every control inside it) is no longer shown and lies in no
+// container's tab order.
 class Container {
  public:
   virtual ~Container();
@@ -45,13 +51,15 @@ class Container {
 
  protected:
   virtual bool IsTabScope() const { return false; }
+  // Lets go of the controls inside (see Lifetimes above). The destructor does it; a container whose
+  // destructor deletes its widget first calls it before.
+  void ReleaseControls();
 
  private:
   friend class Control;
   Container& TabScope();
-  void AddToTabScope(Control* control);
-  void RemoveFromTabScope(Control* control);
   void ApplyTabOrder();
+  std::vector<Control*> children_;    // the controls placed directly in this container
   std::vector<Control*> tabMembers_;  // in creation order; only used in a tab scope
 };
 
@@ -75,7 +83,8 @@ class Control : public QObject {
   // The element's index in its control array; -1 outside an array.
   Integer Index() const { return index_; }
   void SetIndex(Integer index) { index_ = index; }
-  Container& Parent() const { return parent_; }
+  // The container the control lies in; only while that container lives.
+  Container& Parent() const { return *parent_; }
   QWidget* Widget() const { return widget_; }
 
   // Position and size in twips within the container; read back from the pixel the control lies on.
@@ -125,6 +134,8 @@ class Control : public QObject {
   Event<Integer, Integer, Single, Single> MouseUp;
 
  protected:
+  // The container the control lies in; nullptr once that container is gone.
+  Container* ParentIfAlive() const { return parent_; }
   // Mouse positions in the control's own scale; twips unless a control has a scale mode.
   virtual Single ScaleFromPixelsX(double pixels) const;
   virtual Single ScaleFromPixelsY(double pixels) const;
@@ -153,13 +164,15 @@ class Control : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class Container;  // numbers the controls of a tab scope
+  friend class Container;  // numbers the controls of a tab scope, releases the controls inside
   void SetPixelGeometry(int x, int y, int width, int height);
   bool FilterKey(QObject* target, QEvent* event);
   bool FilterMouse(QEvent* event);
   std::vector<Container*> PreviewChain() const;
+  void LeaveTabScope();
 
-  Container& parent_;
+  Container* parent_;
+  Container* tabScope_;  // the container whose tab order holds this control; nullptr once it is gone
   QPointer<QWidget> widget_;
   QPointer<QWidget> inner_;
   QString name_;

@@ -132,6 +132,7 @@ Form::Form(const QString& name)
   // The forms name the fonts they were designed with; from the first form on they map to installed
   // ones.
   InstallFontSubstitutes();
+  window_->setFont(DefaultFormFont());
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
@@ -148,7 +149,9 @@ Form::~Form() {
   loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
   Handles().erase(handle_);
   if (activeForm == this) activeForm = nullptr;
+  for (CommandButton* button : buttons_) button->form_ = nullptr;
   for (Timer* timer : timers_) timer->form_ = nullptr;
+  ReleaseControls();
   window_->Detach();
   delete window_;
 }

@@ -9,10 +9,21 @@ namespace {
 
 QListWidget* ListWidget(QWidget* w) { return static_cast<QListWidget*>(w); }
 
+// Qt's item views make the first item current when the keyboard focus enters them while none is;
+// a VB list keeps "no selection" (ListIndex -1) until the user or the code chooses an item.
+class SelectionKeepingList final : public QListWidget {
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    // An explicit "no current item" is one the view keeps.
+    if (!currentIndex().isValid()) setCurrentIndex(QModelIndex());
+    QListWidget::focusInEvent(event);
+  }
+};
+
 }  // namespace
 
 ListBox::ListBox(Container& parent, const QString& name, bool sorted)
-    : Control(parent, new QListWidget, name), sorted_(sorted) {
+    : Control(parent, new SelectionKeepingList, name), sorted_(sorted) {
   QListWidget* list = ListWidget(Widget());
   list->setFocusPolicy(Qt::StrongFocus);
   list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -59,7 +59,7 @@ class PictureBox : public Control, public Container {
 
   // Container
   QWidget* ClientArea() const override;
-  Container* ParentContainer() const override { return &Parent(); }
+  Container* ParentContainer() const override { return ParentIfAlive(); }
   QFont Font() const override { return Control::Font(); }
   Long BackColor() const override { return backColor_; }
 

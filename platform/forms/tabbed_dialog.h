@@ -27,7 +27,7 @@ class TabbedDialog : public Control, public Container {
 
   // Container
   QWidget* ClientArea() const override { return Widget(); }
-  Container* ParentContainer() const override { return &Parent(); }
+  Container* ParentContainer() const override { return ParentIfAlive(); }
   Long BackColor() const override { return backColor_; }
   QFont Font() const override { return Control::Font(); }
 

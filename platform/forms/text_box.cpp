@@ -41,7 +41,12 @@ TextBox::TextBox(Container& parent, const QString& name)
 }
 
 QString TextBox::Text() const { return Edit(Widget())->text(); }
-void TextBox::SetText(const QString& text) { Edit(Widget())->setText(text); }
+// As in VB the caret goes to the start, so a box narrower than its text shows the beginning.
+void TextBox::SetText(const QString& text) {
+  QLineEdit* edit = Edit(Widget());
+  edit->setText(text);
+  edit->setCursorPosition(0);
+}
 
 Long TextBox::SelStart() const {
   const QLineEdit* edit = Edit(Widget());

@@ -12,7 +12,7 @@ class TextBox : public Control {
   TextBox(Container& parent, const QString& name);
 
   QString Text() const;
-  void SetText(const QString& text);
+  void SetText(const QString& text);  // puts the caret at 0
   // The caret (start of the selection) and the selection, in characters.
   Long SelStart() const;
   void SetSelStart(Long start);

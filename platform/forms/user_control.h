@@ -57,7 +57,7 @@ class UserControl : public Control, public Container {
 
   // Container
   QWidget* ClientArea() const override;
-  Container* ParentContainer() const override { return &Parent(); }
+  Container* ParentContainer() const override { return ParentIfAlive(); }
   QFont Font() const override { return Control::Font(); }
   Long BackColor() const override { return backColor_; }
   void SetBackColor(Long color);

@@ -21,11 +21,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace forms {
 namespace {
@@ -57,6 +62,83 @@ TEST_F(ControlsTest, ControlsInAFrameArePlacedFromTheFrame) {
   frame.SetEnabled(False);
   EXPECT_FALSE(text.Widget()->isEnabled());
   EXPECT_EQ(text.Enabled(), True);  // its own setting is kept
+}
+
+// A form, a frame on it, a picture box in the frame and a button and a text box in the picture box,
+// destroyed in every order: a control that outlives its container is taken off the window, and
+// nothing reaches a destroyed container or form.
+// As in VB, the border's top line runs through the middle of the caption, so the first row of
+// controls (a line and a half down) lies below it; the caption interrupts the line.
+TEST_F(ControlsTest, FramesDrawTheirCaptionOverTheTopBorder) {
+  Frame frame(form, QStringLiteral("Frame1"));
+  frame.Move(0, 0, 200 * TwipsPerPixelX(), 80 * TwipsPerPixelY());
+  frame.SetCaption(QStringLiteral("General"));
+  const QImage image = frame.Widget()->grab().toImage();
+  const QRgb background = image.pixel(100, 40);
+  const int lineHeight = QFontMetrics(frame.Font()).height();
+  // The first row of the right half (away from the caption) that is not background is the border.
+  int borderRow = -1;
+  for (int y = 0; y < image.height() && borderRow < 0; ++y) {
+    if (image.pixel(150, y) != background) borderRow = y;
+  }
+  EXPECT_GE(borderRow, lineHeight / 2 - 1);
+  EXPECT_LE(borderRow, lineHeight / 2 + 1);
+  // Under the caption the line is interrupted: the caption's letters are all that is drawn there.
+  int inkAbove = 0;
+  for (int x = 8; x < 40; ++x) {
+    for (int y = 0; y < lineHeight; ++y) inkAbove += image.pixel(x, y) != background;
+  }
+  EXPECT_GT(inkAbove, 0) << "the caption is drawn";
+  bool lineUnderCaption = true;
+  for (int x = 8; x < 40; ++x) lineUnderCaption = lineUnderCaption && image.pixel(x, borderRow) != background;
+  EXPECT_FALSE(lineUnderCaption);
+  // The frame is filled with its own BackColor (red: &H0000FF).
+  frame.SetBackColor(0x0000FF);
+  EXPECT_EQ(frame.Widget()->grab().toImage().pixelColor(100, 40), QColor(255, 0, 0));
+}
+
+using LifetimeTest = test::FormTest;
+
+TEST_F(LifetimeTest, ContainersAndControlsCanBeDestroyedInAnyOrder) {
+  std::vector<int> order{0, 1, 2, 3, 4};
+  do {
+    auto owner = std::make_unique<Form>(QStringLiteral("Owner"));
+    auto frame = std::make_unique<Frame>(*owner, QStringLiteral("Frame1"));
+    auto box = std::make_unique<PictureBox>(*frame, QStringLiteral("Picture1"));
+    auto button = std::make_unique<CommandButton>(*box, QStringLiteral("Command1"));
+    auto text = std::make_unique<TextBox>(*box, QStringLiteral("Text1"));
+    button->SetDefault(True);
+    owner->Show();
+    QWidget* window = owner->Window();
+    for (int step : order) {
+      switch (step) {
+        case 0: owner.reset(); window = nullptr; break;
+        case 1: frame.reset(); break;
+        case 2: box.reset(); break;
+        case 3: button.reset(); break;
+        case 4: text.reset(); break;
+      }
+      const bool frameOnWindow = owner != nullptr;
+      const bool boxOnWindow = frameOnWindow && frame;
+      const std::pair<Control*, bool> survivors[] = {
+          {frame.get(), frameOnWindow}, {box.get(), boxOnWindow}, {button.get(), boxOnWindow && box},
+          {text.get(), boxOnWindow && box}};
+      Integer onWindowCount = 0;
+      for (auto [survivor, onWindow] : survivors) {
+        if (!survivor) continue;
+        // Survivors still take their properties; one taken off the window stays hidden.
+        survivor->SetVisible(True);
+        survivor->SetTabIndex(0);
+        EXPECT_EQ(survivor->Widget()->window() == window, onWindow) << survivor->Name().toStdString();
+        EXPECT_EQ(survivor->Widget()->isVisible(), onWindow) << survivor->Name().toStdString();
+        onWindowCount += onWindow ? 1 : 0;
+      }
+      // Only the controls still on the window count in its tab order: a new one comes after them.
+      if (owner) {
+        EXPECT_EQ(TextBox(*owner, QStringLiteral("Next")).TabIndex(), onWindowCount);
+      }
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(ControlsTest, WritingTextRaisesChangeOncePerDifferentText) {
@@ -91,6 +173,31 @@ TEST_F(ControlsTest, TextBoxCaretSelectionAndMargins) {
   text.SetPasswordChar(QStringLiteral("*"));
   EXPECT_EQ(static_cast<QLineEdit*>(text.Widget())->echoMode(), QLineEdit::Password);
   EXPECT_EQ(ErrorOf([&] { text.SetAlignment(3); }), kInvalidPropertyValue);
+}
+
+// Writing Text puts the caret at the start, so a box too narrow for a long URL shows its beginning,
+// whether or not the box has the focus; typing goes on where the caret is.
+TEST_F(ControlsTest, WritingTextPutsTheCaretAtTheStart) {
+  TextBox url(form, QStringLiteral("FeedURL"));
+  url.Move(0, 0, 60 * TwipsPerPixelX(), 285);
+  const QString address = QStringLiteral("http://camera.example:8080/snapshots/image.jpg?feed=yard");
+  test::ShowActive(form);
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused);
+    if (focused) url.SetFocus();
+    url.SetText(address);
+    EXPECT_EQ(url.SelStart(), 0);
+    EXPECT_EQ(url.SelLength(), 0);
+    auto* edit = static_cast<QLineEdit*>(url.Widget());
+    (void)edit->grab();  // the box scrolls its text as it paints
+    EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 2)
+        << "the start of the text is in view";
+    url.SetText(QString());
+  }
+  test::PressKey(Qt::Key_X);
+  url.SetText(QStringLiteral("yard"));
+  test::PressKey(Qt::Key_X);
+  EXPECT_EQ(url.Text(), QStringLiteral("xyard"));
 }
 
 TEST_F(ControlsTest, ValidateWithCancelKeepsTheFocus) {
@@ -297,6 +404,36 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   QTest::keyClick(other.Widget(), Qt::Key_Return);
   other.SetValue(True);
   EXPECT_EQ(trace, "ok;cancel;other;other;");
+}
+
+// A caption in the Marlett font keeps its letter, and the button draws the glyph the letter stands
+// for: "6" is a downward triangle of Marlett's proportions (7 pixels wide and 4 high at 13 pixels).
+TEST_F(ControlsTest, MarlettCaptionsAreDrawnAsTheirGlyphs) {
+  CommandButton button(form, QStringLiteral("ViewSettingsButton"));
+  button.Move(0, 0, 255, 240);
+  button.SetCaption(QStringLiteral("6"));
+  QFont marlett(QStringLiteral("Marlett"));
+  marlett.setPointSizeF(9.75);
+  button.SetFont(marlett);
+  EXPECT_EQ(button.Caption(), QStringLiteral("6"));
+  const QImage image = button.Widget()->grab().toImage();
+  const QRgb ink = button.Widget()->palette().color(QPalette::ButtonText).rgb();
+  std::vector<int> rowWidths;
+  std::vector<int> rowCentres2;  // twice the centre, to stay in whole numbers
+  for (int y = 0; y < image.height(); ++y) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != ink) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    rowWidths.push_back(last - first + 1);
+    rowCentres2.push_back(first + last);
+  }
+  EXPECT_EQ(rowWidths, (std::vector<int>{7, 5, 3, 1}));
+  for (int centre : rowCentres2) EXPECT_EQ(centre, rowCentres2.front());
 }
 
 TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {

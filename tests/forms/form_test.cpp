@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QTimer>
 #include <string>
 
@@ -255,10 +256,25 @@ TEST_F(FormTest, DoEventsRunsWhatIsWaiting) {
   EXPECT_TRUE(ran);
 }
 
-TEST_F(FormTest, DesignFontsMapToInstalledOnesOnceAFormExists) {
+// A form that names no font has VB's MS Sans Serif 8 pt, drawn like every design font with Liberation
+// Sans; its controls take the form's font.
+TEST_F(FormTest, FormsAndTheirControlsDrawTheDesignFontsWithLiberationSans) {
   Form form(QStringLiteral("Main"));
-  EXPECT_FALSE(QFont::substitutes(QStringLiteral("MS Sans Serif")).isEmpty());
-  EXPECT_FALSE(QFont::substitutes(QStringLiteral("Microsoft Sans Serif")).isEmpty());
+  TextBox text(form, QStringLiteral("Text1"));
+  for (QWidget* widget : {form.Window(), text.Widget()}) {
+    EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), 8);
+    const QFontInfo info(widget->font());
+    EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(info.pixelSize(), qRound(8.0 * widget->logicalDpiY() / 72));  // 11 pixels at 96 dpi
+  }
+  QFont designed(QStringLiteral("Microsoft Sans Serif"));
+  designed.setPointSizeF(8.25);
+  designed.setBold(true);
+  text.SetFont(designed);
+  const QFontInfo info(text.Widget()->font());
+  EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans"));
+  EXPECT_DOUBLE_EQ(info.pointSizeF(), 8.25);
+  EXPECT_TRUE(info.bold());
 }
 
 TEST_F(FormTest, HandlesFindTheirForms) {

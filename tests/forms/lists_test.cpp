@@ -1,6 +1,7 @@
 // List and combo boxes: ListIndex raises Click, typing into a combo's edit field chooses no item.
 #include "platform/forms/combo_box.h"
 #include "platform/forms/list_box.h"
+#include "platform/forms/text_box.h"
 #include "tests/forms/fixture.h"
 
 #include "tests/forms/expect_error.h"
@@ -35,6 +36,32 @@ TEST_F(ListsTest, ListIndexRaisesClickClearAndRemoveDoNot) {
   EXPECT_EQ(clicks, (std::vector<Integer>{1, 0}));
   EXPECT_EQ(list.ListCount(), 0);
   EXPECT_EQ(list.Text(), QString());
+}
+
+// Tabbing into a list with nothing selected leaves it so (VB makes no item current and raises no
+// Click); the arrow keys then choose the first item. Emptied and refilled, the list behaves the same.
+TEST_F(ListsTest, TabbingIntoAListWithoutASelectionSelectsNothing) {
+  TextBox name(form, QStringLiteral("FeedName"));
+  ListBox list(form, QStringLiteral("FeedBox"));
+  int clicks = 0;
+  list.Click = [&] { ++clicks; };
+  for (const char* feed : {"Door", "Yard"}) list.AddItem(QString::fromLatin1(feed));
+  test::ShowActive(form);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    name.SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name.HasFocus(); }));
+    test::PressKey(Qt::Key_Tab);
+    ASSERT_TRUE(list.HasFocus());
+    EXPECT_EQ(list.ListIndex(), -1);
+    EXPECT_EQ(clicks, 0);
+    test::PressKey(Qt::Key_Down);
+    EXPECT_EQ(list.ListIndex(), 0);
+    EXPECT_EQ(clicks, 1);
+    list.Clear();
+    for (const char* feed : {"Gate", "Attic"}) list.AddItem(QString::fromLatin1(feed));
+    clicks = 0;
+  }
 }
 
 TEST_F(ListsTest, ListBoxRefusesIndexesOutsideTheList) {

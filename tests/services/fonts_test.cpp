@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 
@@ -20,12 +19,12 @@ class FontsTest : public ::testing::Test {
   }
 };
 
-TEST_F(FontsTest, DesignFamiliesDrawWithAnInstalledFaceAtTheirSize) {
-  const QStringList installed = QFontDatabase::families();
+// The install script installs Liberation Sans, whose letters are as wide as those of the design fonts.
+TEST_F(FontsTest, DesignFamiliesDrawWithLiberationSansAtTheirSize) {
   for (const char* design : {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Tahoma", "ms sans serif"}) {
     SCOPED_TRACE(design);
     const QString family = InstalledFamilyFor(QString::fromLatin1(design));
-    EXPECT_TRUE(installed.contains(family)) << family.toStdString();
+    EXPECT_EQ(family, "Liberation Sans");
     QFont font(QString::fromLatin1(design));
     font.setPointSizeF(8.25);
     const QFontInfo info(font);

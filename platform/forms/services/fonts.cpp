@@ -2,8 +2,12 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace forms {
@@ -43,6 +47,12 @@ void InstallFontSubstitutes() {
   });
 }
 
+QFont DefaultFormFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(8);
+  return font;
+}
+
 QString InstalledFamilyFor(const QString& family) {
   InstallFontSubstitutes();
   for (const QString& design : SansSerifDesignFamilies()) {
@@ -69,6 +79,48 @@ QString MarlettText(const QString& text) {
   shown.reserve(text.size());
   for (QChar c : text) shown += glyphs.value(c, c);
   return shown;
+}
+
+namespace {
+
+// Marlett's arrows are isosceles triangles about half an em wide and half as high; drawn row by row
+// (or column by column) on whole pixels they stay crisp at the small sizes buttons use.
+void DrawArrow(QPainter& painter, const QRect& room, QChar letter, int em, const QColor& color) {
+  const bool vertical = letter == QLatin1Char('5') || letter == QLatin1Char('6');
+  const int across = vertical ? room.width() : room.height();
+  const int along = vertical ? room.height() : room.width();
+  int base = std::min(static_cast<int>(std::lround(em * 0.54)), across);
+  base = std::max(1, (base - 1) | 1);  // odd, so the tip is one pixel in the middle
+  const int depth = std::min((base + 1) / 2, along);
+  base = std::min(base, 2 * depth - 1);
+  const int x0 = room.left() + (room.width() - (vertical ? base : depth)) / 2;
+  const int y0 = room.top() + (room.height() - (vertical ? depth : base)) / 2;
+  // The triangle's base first: down and right arrows start wide, up and left ones start at the tip.
+  const bool baseFirst = letter == QLatin1Char('6') || letter == QLatin1Char('4');
+  for (int step = 0; step < depth; ++step) {
+    const int inset = baseFirst ? step : depth - 1 - step;
+    const int length = base - 2 * inset;
+    if (vertical) painter.fillRect(x0 + inset, y0 + step, length, 1, color);
+    else painter.fillRect(x0 + step, y0 + inset, 1, length, color);
+  }
+}
+
+}  // namespace
+
+void DrawMarlettText(QPainter& painter, const QRect& room, const QString& text, const QFont& font,
+                     const QColor& color) {
+  const int em = QFontInfo(font).pixelSize();
+  if (text.size() == 1 && text.at(0) >= QLatin1Char('3') && text.at(0) <= QLatin1Char('6')) {
+    DrawArrow(painter, room, text.at(0), em, color);
+    return;
+  }
+  QFont face(InstalledFamilyFor(font.family()));
+  face.setPixelSize(std::max(1, em));
+  painter.save();
+  painter.setFont(face);
+  painter.setPen(color);
+  painter.drawText(room, Qt::AlignCenter, MarlettText(text));
+  painter.restore();
 }
 
 }  // namespace forms

@@ -5,11 +5,19 @@
 // symbol font whose letters draw window glyphs, has no installed twin: MarlettText() turns its letters
 // into the Unicode symbols they show, to be drawn in an ordinary face.
 
+#include <QFont>
 #include <QString>
+
+class QColor;
+class QPainter;
+class QRect;
 
 namespace forms {
 
 void InstallFontSubstitutes();
+
+// The font of a form that names none, as in VB: MS Sans Serif 8 pt.
+QFont DefaultFormFont();
 
 // The installed family that draws the given design family; families without a mapping are returned
 // as given (Qt resolves them itself).
@@ -17,5 +25,10 @@ QString InstalledFamilyFor(const QString& family);
 
 bool IsSymbolFamily(const QString& family);  // true for Marlett
 QString MarlettText(const QString& text);
+// Draws `text` as the Marlett font in `font`'s size shows it, centred in `room` and never larger
+// than it: an arrow letter ("3" to "6") as a pixel triangle of Marlett's proportions, other letters
+// as their symbols in an installed face.
+void DrawMarlettText(QPainter& painter, const QRect& room, const QString& text, const QFont& font,
+                     const QColor& color);
 
 }  // namespace forms
