@@ -168,6 +168,8 @@ Form* Form::FromHandle(Long handle) {
 
 void Form::Load() {
   if (loaded_) return;
+  if (design_.empty()) SaveDesign();
+  else RestoreDesign();
   loaded_ = true;
   Loaded().push_back(this);
   for (Timer* timer : timers_) timer->Restart();
@@ -241,7 +243,54 @@ bool Form::Unload(Integer unloadMode) {
   if (activeForm == this) activeForm = nullptr;
   for (Timer* timer : timers_) timer->Restart();  // stops it: the form is no longer loaded
   Hide();
+  std::vector<std::function<void()>> runTimeElements;
+  for (Control* control : TabMembers()) {
+    if (control->UnloadWithForm) runTimeElements.push_back(control->UnloadWithForm);
+  }
+  for (const auto& unload : runTimeElements) unload();
   return true;
+}
+
+// What the form and its controls hold when the form is first loaded: a form loaded again starts from
+// it, as VB makes a form's controls anew from the design at every Load. The form's own fields (its
+// code's variables) keep their values.
+void Form::SaveDesign() {
+  const QString caption = window_->windowTitle();
+  const QSize client = window_->size();
+  const QPoint corner = window_->pos();
+  const Integer border = borderStyle_;
+  const bool controlBox = controlBox_, minButton = minButton_, maxButton = maxButton_;
+  const Long style = style_;
+  design_.push_back([=, this] {
+    window_->setWindowTitle(caption);
+    borderStyle_ = border;
+    controlBox_ = controlBox;
+    minButton_ = minButton;
+    maxButton_ = maxButton;
+    SetStyle(style);
+    SetWindowState(kWindowNormal);
+    SetClientPixelSize(client.width(), client.height());
+    MoveOuter(corner);
+  });
+  for (Timer* timer : timers_) {
+    design_.push_back([timer = QPointer<Timer>(timer), interval = timer->interval_, enabled = timer->enabled_] {
+      if (!timer) return;
+      timer->interval_ = interval;
+      timer->enabled_ = enabled;
+    });
+  }
+  for (Control* control : TabMembers()) {
+    design_.push_back([control = QPointer<Control>(control), restore = control->DesignRestorer()] {
+      if (control) restore();
+    });
+  }
+}
+
+void Form::RestoreDesign() {
+  shownOnce_ = false;
+  reportedSize_ = QSize();
+  reportedState_ = -1;
+  for (const auto& restore : design_) restore();
 }
 
 void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
