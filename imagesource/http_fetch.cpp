@@ -18,8 +18,13 @@ constexpr LONG kMaxImageSize = 1048576;
 constexpr unsigned kLastSuccessStatus = 299;
 
 // Every request goes to the camera, nothing is cached, and the TCP connection is kept for the next.
-const inet::RequestOptions kPictureRequest{
-    {"*/*"}, "HTTP/1.1", inet::Reload | inet::NoCacheWrite | inet::KeepConnection};
+// An "https://" feed goes over TLS with a verified certificate: the request carries the camera's
+// credentials, and plain HTTP to port 443 would never reach a TLS camera anyway.
+inet::RequestOptions PictureRequest(bool secure)
+{
+    return {{"*/*"}, "HTTP/1.1",
+            inet::Reload | inet::NoCacheWrite | inet::KeepConnection | (secure ? inet::Secure : 0u)};
+}
 
 void ConfigureSession(inet::InternetSession& session)
 {
@@ -53,6 +58,7 @@ HRESULT CKRImgSource_HTTP::CreateConnection()
     m_strServer = parts.server;
     m_strObject = parts.object;
     m_nPort = parts.port;
+    m_bSecure = parts.service == inet::Service::Https;
     m_strUserName = parts.userName;
     m_strPassword = parts.password;
 
@@ -110,7 +116,7 @@ HRESULT CKRImgSource_HTTP::get_Image(VARIANT* pVal)
             LogMessage("Fail: OpenRequest (else)", 0);
             return E_FAIL;
         }
-        m_pFile = m_pConnection->OpenRequest("GET", m_strObject, kPictureRequest);
+        m_pFile = m_pConnection->OpenRequest("GET", m_strObject, PictureRequest(m_bSecure));
         m_pFile->SendRequest();
         status = m_pFile->QueryStatusCode();
         LogMessage("Info: Image captured", 0);

@@ -81,4 +81,5 @@ private:
     std::string m_strUserName;
     std::string m_strPassword;
     USHORT m_nPort = 0;
+    bool m_bSecure = false; // the URL's scheme is https
 };

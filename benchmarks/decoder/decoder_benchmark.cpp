@@ -43,6 +43,9 @@ const PictureCase kCases[] = {
     {"1920x1080/grey", 1920, 1080, Layout::kGrey, 1.5},
     {"640x480/progressive420", 640, 480, Layout::kProgressive420, 1.5},
     {"1920x1080/progressive420", 1920, 1080, Layout::kProgressive420, 1.5},
+    // A photograph of a 12-megapixel camera.
+    {"4032x3024/420", 4032, 3024, Layout::k420, 1.3},
+    {"4032x3024/progressive420", 4032, 3024, Layout::kProgressive420, 1.5},
 };
 
 // RGB samples of a scene with smooth shading, stripes and blobs of texture, and sensor noise.

@@ -15,10 +15,12 @@ enum JpegColour : std::int32_t {
 };
 
 // Sampling classes by the factors of the frame header (first component; second and third;
-// fourth). Everything else is SamplingOther, which the header accepts and data decoding refuses.
+// fourth), each axis divided by its greatest common divisor over the components, so that 1x2
+// throughout is 4:4:4 and 2x2 with 1x2 chroma is 4:2:2; the MCU spans the factors as written.
+// Everything else is SamplingOther, which the header accepts and data decoding refuses.
 enum JpegSampling : std::int32_t {
-  Sampling444 = 0,    // all 1x1, MCU 8 x 8
-  Sampling422 = 1,    // 2x1, 1x1, 2x1, MCU 16 x 8
+  Sampling444 = 0,    // all 1x1, MCU 8 x 8 as written so
+  Sampling422 = 1,    // 2x1, 1x1, 2x1, MCU 16 x 8 as written so
   Sampling420 = 2,    // 2x2, 1x1, 2x2, MCU 16 x 16
   SamplingOther = 3,  // MCU 16 x 8
 };

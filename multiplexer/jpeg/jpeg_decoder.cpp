@@ -1,6 +1,9 @@
 // Entry points, byte reading, the marker scanner and every segment parser.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <utility>
 
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
@@ -86,6 +89,11 @@ std::int32_t JpegDecoder::SetDestination(std::uint8_t* pixels, std::int32_t pixe
   return JpegOk;
 }
 
+void JpegDecoder::SetRowSink(std::int32_t rows, RowsFinished finished) {
+  sinkRows = rows;
+  rowsFinished = std::move(finished);
+}
+
 std::int32_t JpegDecoder::ReadData() {
   if (stub.Stage() != 0) {
     return JpegPrimitiveFailed;
@@ -95,7 +103,8 @@ std::int32_t JpegDecoder::ReadData() {
   const bool frameReady = geometryReady && width > 0 && height > 0 && componentCount > 0;
   const bool destinationFits = destination != nullptr && destWidth == width && destHeight == height &&
                                destChannels > 0 &&
-                               static_cast<std::int64_t>(destWidth) * destChannels <= destStride;
+                               static_cast<std::int64_t>(destWidth) * destChannels <= destStride &&
+                               (sinkRows == 0 || (sinkRows >= SinkRows() && sinkRows % mcuHeight == 0));
   if (!frameReady || !destinationFits) {
     return JpegNotSupported;
   }
@@ -120,6 +129,9 @@ std::int32_t JpegDecoder::Close() {
   // No component is left, so nothing may be decoded until a new header has been read.
   componentCount = 0;
   geometryReady = false;
+  // The sink belongs to one picture; its caller's state may be gone after it.
+  sinkRows = 0;
+  rowsFinished = nullptr;
   coefficients.reset();
   ReleaseComment();
   if (huffmanState != nullptr) {
@@ -232,7 +244,7 @@ std::int32_t JpegDecoder::ParseMarkers(ParseMode mode) {
         break;
       case 0xD9:
         marker = 0;
-        return RebuildPendingImage();
+        return mode == ParseMode::Header ? JpegOk : FinishPicture();
       case 0xDA:
         result = ParseSOS();
         if (result == JpegOk && mode == ParseMode::Header) {
@@ -299,23 +311,24 @@ std::int32_t JpegDecoder::DecodeScan() {
   return JpegOk;
 }
 
-// Every scan after the first complete set changes the picture, but ReadData hands the picture
-// over only when it returns. So it is rebuilt once, at the end of the data: the same pixels as a
-// rebuild after every scan, without letting a small stream of hundreds of tiny scans repeat the
-// passes over the whole picture hundreds of times.
-std::int32_t JpegDecoder::RebuildPendingImage() {
+// EOI in the data: the picture is whole only when its data has come. A sequential frame needs
+// its scan; a progressive one the DC and every component's AC coefficients to their last bit.
+// Data that ends before (a picture cut short and closed with EOI) has nothing to show that the
+// camera sent, and must not pass for a picture.
+//
+// Every progressive scan after the first complete set changes the picture, but ReadData hands the
+// picture over only when it returns. So it is rebuilt once, here: the same pixels as a rebuild
+// after every scan, without letting a small stream of hundreds of tiny scans repeat the passes
+// over the whole picture hundreds of times.
+std::int32_t JpegDecoder::FinishPicture() {
+  if (progressive == 0) {
+    return scanCount > 0 ? JpegOk : JpegDataEnded;
+  }
   if (!rebuildPending) {
-    return JpegOk;
+    return JpegDataEnded;
   }
   rebuildPending = false;
-  std::int32_t result = ReconstructImage();
-  if (result == JpegOk) {
-    result = UpsampleImage();
-  }
-  if (result == JpegOk) {
-    result = ConvertImage();
-  }
-  return result;
+  return RebuildImage();
 }
 
 // ---- Segments ----
@@ -395,15 +408,10 @@ std::int32_t JpegDecoder::ParseDQT() {
     if (!Available(precision == 0 ? 64 : 128)) {
       return JpegDataEnded;
     }
-    std::uint8_t values[64];
-    for (std::uint8_t& value : values) {
-      const std::uint16_t wide = precision == 0 ? ReadByte() : ReadWord();
-      // The primitives take 8-bit tables: a larger value cannot be represented, and keeping only
-      // its low byte would decode a wrong picture and report it as a good one.
-      if (wide > 255) {
-        return JpegNotSupported;
-      }
-      value = static_cast<std::uint8_t>(wide);
+    // Encoders write 16-bit values (and SOF1) for coarse tables, as at low quality settings.
+    std::uint16_t values[64];
+    for (std::uint16_t& value : values) {
+      value = precision == 0 ? ReadByte() : ReadWord();
     }
     quantTables[tableId].reset();
     quantTables[tableId] = std::make_unique<JpegQuantTable>(stub);
@@ -521,8 +529,16 @@ void JpegDecoder::DecideSampling() {
   if (componentCount < 1 || componentCount > 4) {
     return;
   }
-  const auto sampledAs = [this](std::int32_t i, std::int32_t h, std::int32_t v) {
-    return components[i]->hSampling == h && components[i]->vSampling == v;
+  // Factors count by their ratios: some encoders write 4:2:2 as 2x2 with 1x2 chroma, or 4:4:4 as
+  // 1x2 throughout. The MCU keeps the blocks as written.
+  std::int32_t hCommon = 0;
+  std::int32_t vCommon = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    hCommon = std::gcd(hCommon, components[i]->hSampling);
+    vCommon = std::gcd(vCommon, components[i]->vSampling);
+  }
+  const auto sampledAs = [this, hCommon, vCommon](std::int32_t i, std::int32_t h, std::int32_t v) {
+    return components[i]->hSampling == h * hCommon && components[i]->vSampling == v * vCommon;
   };
   // A class fixes the first (and fourth) component's factors; the second and third are 1x1.
   // Two components have no subsampled class: only 1x1 keeps their blocks inside the planes.
@@ -542,7 +558,8 @@ void JpegDecoder::DecideSampling() {
     if (componentCount == 4) {
       matches = matches && sampledAs(3, candidate.h, candidate.v);
     }
-    if (matches) {
+    // T.81 allows at most 10 blocks in an MCU, which the MCU buffer and the store are sized for.
+    if (matches && BlocksPerMcu() <= kMaxBlocksPerMcu) {
       sampling = candidate.sampling;
       return;
     }
@@ -650,13 +667,20 @@ JpegDecoder::FrameShape JpegDecoder::CurrentShape() const {
 }
 
 std::int32_t JpegDecoder::ComputeGeometry() {
-  mcuWidth = sampling == Sampling444 ? 8 : 16;
-  mcuHeight = sampling == Sampling420 ? 16 : 8;
+  // The MCU covers the largest factors as written (a frame that is refused keeps 16 by 8).
+  std::int32_t hLargest = 1;
+  std::int32_t vLargest = 1;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    hLargest = std::max(hLargest, components[i]->hSampling);
+    vLargest = std::max(vLargest, components[i]->vSampling);
+  }
+  mcuWidth = sampling == SamplingOther ? 16 : 8 * hLargest;
+  mcuHeight = sampling == SamplingOther ? 8 : 8 * vLargest;
   mcusPerRow = (width + mcuWidth - 1) / mcuWidth;
   mcusPerColumn = (height + mcuHeight - 1) / mcuHeight;
   planeWidth = mcusPerRow * mcuWidth;
   padBottom = mcusPerColumn * mcuHeight - height;
-  planeHeight = progressive != 0 ? mcusPerColumn * mcuHeight : mcuHeight;
+  planeHeight = mcuHeight;  // progressive pictures too are rebuilt one MCU row at a time
 
   // Every buffer size must fit 32-bit arithmetic: the planes with their border, the coefficient
   // store, and the caller's pixel buffer of one row more than the picture, at 3 bytes a pixel or
@@ -690,7 +714,7 @@ std::int32_t JpegDecoder::PrepareScan() {
       component.plane.reset(new std::uint8_t[planeBytes]);
     }
     if (!component.savedRow) {
-      component.savedRow.reset(new std::uint8_t[planeWidth + 2]);
+      component.savedRow.reset(new std::uint8_t[3 * static_cast<std::size_t>(planeWidth)]);
     }
   }
   if (progressive != 0 && !coefficients) {

@@ -10,7 +10,9 @@
 //   decoder.Close();                       // whatever the results were
 // Every step returns a JpegResult (0 for success); after a failure skip to Close. Sequential
 // pictures are written MCU row by MCU row with planes of one MCU row; progressive pictures are
-// kept as coefficients and written whole once every component has its last bit.
+// kept as coefficients and written, through the same planes, once their data has ended with
+// every component's last bit. Data that ends before the picture is whole fails (JpegDataEnded),
+// also when EOI closes it.
 //
 // Destinations: ColourBgr (3 bytes a pixel) for 1 and 3 channels, ColourCmyk (4 bytes) for 4;
 // the destination must be the picture's own width and height.
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "multiplexer/jpeg/ipp_jpeg_stub.h"
@@ -46,7 +49,8 @@ class JpegComponent {
   std::int16_t lastDc = 0;   // DC predictor
   std::unique_ptr<std::uint8_t[]> plane;         // full resolution, planeWidth bytes a row
   std::unique_ptr<std::uint8_t[]> sampledPlane;  // as decoded, with a one-sample border
-  std::unique_ptr<std::uint8_t[]> savedRow;      // last sample row of the previous MCU row
+  // Sequential 4:2:0: the last sample row of the previous MCU row (twice) and the first of this one.
+  std::unique_ptr<std::uint8_t[]> savedRow;
 };
 
 class JpegDecoder {
@@ -65,6 +69,14 @@ class JpegDecoder {
                           JpegColour& colourOut, JpegSampling& samplingOut);
   std::int32_t SetDestination(std::uint8_t* pixels, std::int32_t pixelWidth, std::int32_t stride,
                               std::int32_t pixelHeight, std::int32_t channels, JpegColour pixelColour);
+  // Optional, after SetDestination: the destination then holds only `rows` rows (SinkRows() or a
+  // multiple of the MCU height above it), used in turn: picture row y goes to row y % rows, and `finished` is told
+  // of each run of rows as soon as they are written, in order, before their memory is used again.
+  // For callers that pass the picture on as it is decoded; Close ends it.
+  using RowsFinished = std::function<void(std::int32_t firstRow, std::int32_t rowCount)>;
+  void SetRowSink(std::int32_t rows, RowsFinished finished);
+  // The fewest rows SetRowSink takes, once ReadHeader has succeeded: two MCU rows.
+  std::int32_t SinkRows() const { return 2 * mcuHeight; }
   // Decodes every scan, from the one ReadHeader stopped at up to EOI, into the destination.
   std::int32_t ReadData();
   // Releases everything the decoder owns.
@@ -77,6 +89,8 @@ class JpegDecoder {
 
   enum class ParseMode { Header, Data };
 
+  static constexpr std::int32_t kMaxBlocksPerMcu = 10;  // T.81's limit; 4:2:0 with four components
+
   // Byte reading and segments (jpeg_segments.cpp).
   bool Available(std::int32_t byteCount) const;
   std::uint8_t ReadByte();
@@ -86,7 +100,7 @@ class JpegDecoder {
   std::int32_t SkipSegment();
   std::int32_t ParseMarkers(ParseMode mode);
   std::int32_t DecodeScan();
-  std::int32_t RebuildPendingImage();
+  std::int32_t FinishPicture();
   std::int32_t ParseAPP0();
   std::int32_t ParseAPP14();
   std::int32_t ParseCOM();
@@ -115,12 +129,14 @@ class JpegDecoder {
   std::uint8_t* BlockTarget(const JpegComponent& component, std::int32_t blockRow, std::int32_t blockColumn) const;
 
   // Pixels (jpeg_pixels.cpp).
-  std::int32_t ReconstructImage();
+  std::int32_t ReconstructMcu(const Ipp16s* blocks, std::int32_t column);
+  std::int32_t RebuildImage();
+  bool HalvesVertically() const;
+  std::int32_t FinishRowAbove(std::int32_t mcuRow);
   std::int32_t UpsampleRow(std::int32_t mcuRow);
-  std::int32_t UpsampleImage();
   std::int32_t ConvertRow(std::int32_t mcuRow);
-  std::int32_t ConvertImage();
-  std::int32_t Convert(std::uint8_t* target, std::int32_t rows);
+  std::int32_t ConvertRows(std::int32_t firstRow, std::int32_t planeRow, std::int32_t rows);
+  std::int32_t Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows);
   void CopyPlaneRow(std::uint8_t* plane, std::int32_t fromRow, std::int32_t toRow) const;
   void ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRow, std::int32_t lastRow) const;
 
@@ -146,6 +162,8 @@ class JpegDecoder {
   std::int32_t destStride = 0;
   std::int32_t destChannels = 0;
   JpegColour destColour = ColourUnknown;
+  std::int32_t sinkRows = 0;  // rows of the destination with a row sink; 0 for the whole picture
+  RowsFinished rowsFinished;
   std::int32_t mcusPerRow = 0;
   std::int32_t mcusPerColumn = 0;
   std::int32_t mcuWidth = 0;

@@ -3,6 +3,7 @@
 namespace {
 
 std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount, JpegPicture& picture,
+                    const JpegPixelBuffer& buffer, const JpegDecoder::RowsFinished& finished,
                     std::int64_t pixelLimit) {
   std::int32_t result = decoder.SetSource(bytes, byteCount);
   if (result == JpegOk) {
@@ -19,9 +20,16 @@ std::int32_t Decode(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_
   picture.bytesPerPixel = destination.bytesPerPixel;
   picture.destColour = destination.colour;
   picture.stride = (picture.bytesPerPixel * picture.width + 3) & ~3;
-  picture.pixels.resize(static_cast<std::size_t>(picture.stride) * (picture.height + 1));
-  result = decoder.SetDestination(picture.pixels.data(), picture.width, picture.stride, picture.height,
-                                  picture.bytesPerPixel, picture.destColour);
+  const std::int32_t rows = finished ? decoder.SinkRows() : picture.height + 1;
+  std::uint8_t* const pixels = buffer(static_cast<std::size_t>(picture.stride) * rows);
+  if (pixels == nullptr) {
+    return JpegNotSupported;
+  }
+  result = decoder.SetDestination(pixels, picture.width, picture.stride, picture.height, picture.bytesPerPixel,
+                                  picture.destColour);
+  if (finished) {
+    decoder.SetRowSink(rows, finished);
+  }
   return result == JpegOk ? decoder.ReadData() : result;
 }
 
@@ -41,8 +49,18 @@ JpegDestination DestinationForChannels(std::int32_t channels) {
 
 std::int32_t DecodeJpegPicture(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
                                JpegPicture& picture, std::int64_t pixelLimit) {
+  const auto ownPixels = [&picture](std::size_t size) {
+    picture.pixels.resize(size);
+    return picture.pixels.data();
+  };
+  return DecodeJpegPictureInto(decoder, bytes, byteCount, picture, ownPixels, nullptr, pixelLimit);
+}
+
+std::int32_t DecodeJpegPictureInto(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
+                                   JpegPicture& picture, const JpegPixelBuffer& buffer,
+                                   const JpegDecoder::RowsFinished& finished, std::int64_t pixelLimit) {
   decoder.Reset();
-  picture.result = Decode(decoder, bytes, byteCount, picture, pixelLimit);
+  picture.result = Decode(decoder, bytes, byteCount, picture, buffer, finished, pixelLimit);
   decoder.Close();
   return picture.result;
 }

@@ -4,7 +4,9 @@
 // benchmarks; the slot keeps its own buffer and shares only the choice of destination.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -38,3 +40,14 @@ struct JpegPicture {
 std::int32_t DecodeJpegPicture(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
                                JpegPicture& picture,
                                std::int64_t pixelLimit = std::numeric_limits<std::int64_t>::max());
+
+// The same into memory of the caller's: `buffer` is asked, once the header has been read, for the
+// (height + 1) x stride bytes of the picture and returns them, or null to refuse the picture
+// (JpegNotSupported); `picture.pixels` stays untouched. With `finished`, the picture streams
+// through a buffer of only a few rows (JpegDecoder::SetRowSink): `buffer` is asked for those, and
+// `finished` gets each run of rows while they are there. The memory need not be cleared.
+using JpegPixelBuffer = std::function<std::uint8_t*(std::size_t bytes)>;
+std::int32_t DecodeJpegPictureInto(JpegDecoder& decoder, const std::uint8_t* bytes, std::int32_t byteCount,
+                                   JpegPicture& picture, const JpegPixelBuffer& buffer,
+                                   const JpegDecoder::RowsFinished& finished = nullptr,
+                                   std::int64_t pixelLimit = std::numeric_limits<std::int64_t>::max());

@@ -1,10 +1,8 @@
-// From blocks to pixels: the inverse transform of the progressive store, chroma upsampling with
-// replicated borders, and colour conversion into the destination.
+// From blocks to pixels: the rebuild of a progressive picture from its store, chroma upsampling
+// with replicated borders, and colour conversion into the destination, one MCU row at a time.
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
 namespace {
-
-constexpr std::int32_t kBlockCoefficients = 64;
 
 enum class Conversion { CopyC1, CopyP3C3, CopyP4C4, YCbCrToRgb, YCbCrToBgr, YcckToCmyk };
 
@@ -38,7 +36,10 @@ constexpr ColourPair kUnknownCopies[] = {
 
 }  // namespace
 
-std::int32_t JpegDecoder::ReconstructImage() {
+// The whole picture from the coefficient store, MCU row by MCU row through the same planes,
+// upsampling and conversion as a sequential picture: the planes stay one MCU row high and in the
+// cache.
+std::int32_t JpegDecoder::RebuildImage() {
   for (std::int32_t i = 0; i < componentCount; ++i) {
     if (!quantTables[components[i]->quantSelector]) {
       return JpegBadQuantTableId;  // no table was defined for this component
@@ -46,20 +47,16 @@ std::int32_t JpegDecoder::ReconstructImage() {
   }
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t column = 0; column < mcusPerRow; ++column) {
-      const Ipp16s* block = StoredMcu(row, column);
-      for (std::int32_t i = 0; i < componentCount; ++i) {
-        const JpegComponent& component = *components[i];
-        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
-        for (std::int32_t v = 0; v < component.vSampling; ++v) {
-          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-            Ipp8u* target =
-                BlockTarget(component, component.vSampling * row + v, component.hSampling * column + h);
-            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) != ippStsNoErr) {
-              return JpegPrimitiveFailed;
-            }
-          }
-        }
+      if (const std::int32_t result = ReconstructMcu(StoredMcu(row, column), column); result != JpegOk) {
+        return result;
       }
+    }
+    std::int32_t result = UpsampleRow(row);
+    if (result == JpegOk) {
+      result = ConvertRow(row);
+    }
+    if (result != JpegOk) {
+      return result;
     }
   }
   return JpegOk;
@@ -81,9 +78,42 @@ void JpegDecoder::ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRo
   }
 }
 
+bool JpegDecoder::HalvesVertically() const { return sampling == Sampling420; }
+
+// The last row of an MCU row of 4:2:0 leans on the first chroma row of the MCU row below, which
+// comes only with that row: it is made and converted once that row is decoded, from the last
+// chroma row of the row above (kept in rows 0 and 1 of savedRow) and the first one of this row.
+std::int32_t JpegDecoder::FinishRowAbove(std::int32_t mcuRow) {
+  const std::int32_t halfWidth = planeWidth / 2;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    JpegComponent& component = *components[i];
+    if (component.vFactor != 2) {
+      continue;
+    }
+    std::uint8_t* sampled = component.sampledPlane.get();
+    std::uint8_t* context = component.savedRow.get();
+    ReplicateSideBorders(sampled, 1, 1);
+    stub.ippsCopy_8u(sampled + planeWidth, context + 2 * static_cast<std::size_t>(planeWidth), planeWidth);
+    // Two rows out of the one kept: the first (below row mcuHeight - 2, already converted) is not
+    // used, the second is the picture's.
+    Ipp8u* lastRows = component.plane.get() + static_cast<std::size_t>(mcuHeight - 2) * planeWidth;
+    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(context + planeWidth + 1, planeWidth, IppiSize{halfWidth, 1}, lastRows,
+                                          planeWidth, IppiSize{planeWidth, 2}) != ippStsNoErr) {
+      return JpegPrimitiveFailed;
+    }
+  }
+  return ConvertRows(mcuHeight * mcuRow - 1, mcuHeight - 1, 1);
+}
+
 std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
   const std::int32_t halfWidth = planeWidth / 2;
   const IppiSize fullSize{planeWidth, mcuHeight};
+  if (mcuRow > 0 && HalvesVertically()) {
+    // Before this row's samples replace the planes of the row above.
+    if (const std::int32_t result = FinishRowAbove(mcuRow); result != JpegOk) {
+      return result;
+    }
+  }
   for (std::int32_t i = 0; i < componentCount; ++i) {
     JpegComponent& component = *components[i];
     std::uint8_t* sampled = component.sampledPlane.get();
@@ -100,50 +130,19 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
       continue;
     }
     // Rows 1 to 8 hold the samples. Above them goes the true last row of the MCU row above (its
-    // own first row for the first MCU row); below them their own last row, as the next MCU row is
-    // not decoded yet.
+    // own first row for the first MCU row); below them their own last row, which is right for the
+    // last MCU row only: the others convert their last row later (FinishRowAbove).
     const std::int32_t lastSampleRow = mcuHeight / 2;
     std::uint8_t* savedRow = component.savedRow.get();
+    const std::uint8_t* lastSamples = sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth;
     if (mcuRow == 0) {
       CopyPlaneRow(sampled, 1, 0);
-      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
-      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow + 1) * planeWidth, savedRow, planeWidth);
     } else {
       stub.ippsCopy_8u(savedRow, sampled, planeWidth);
-      stub.ippsCopy_8u(sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth, savedRow, planeWidth);
-      CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
     }
-    if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
-                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
-      return JpegPrimitiveFailed;
-    }
-  }
-  return JpegOk;
-}
-
-std::int32_t JpegDecoder::UpsampleImage() {
-  const std::int32_t halfWidth = planeWidth / 2;
-  // The upsamplers fill the whole doubled region; the conversion reads the picture's part of it.
-  const IppiSize fullSize{planeWidth, planeHeight};
-  for (std::int32_t i = 0; i < componentCount; ++i) {
-    JpegComponent& component = *components[i];
-    std::uint8_t* sampled = component.sampledPlane.get();
-    if (component.hFactor == 1) {
-      stub.ippiCopy_8u_C1R(sampled, planeWidth, component.plane.get(), planeWidth, IppiSize{destWidth, destHeight});
-      continue;
-    }
-    if (component.vFactor == 1) {
-      ReplicateSideBorders(sampled, 0, planeHeight - 1);
-      if (stub.ippiSampleUpH2V1_JPEG_8u_C1R(sampled + 1, planeWidth, IppiSize{halfWidth, planeHeight},
-                                            component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
-        return JpegPrimitiveFailed;
-      }
-      continue;
-    }
-    const std::int32_t lastSampleRow = planeHeight / 2;
-    ReplicateSideBorders(sampled, 1, lastSampleRow);
-    CopyPlaneRow(sampled, 1, 0);
     CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+    stub.ippsCopy_8u(lastSamples, savedRow, planeWidth);
+    stub.ippsCopy_8u(lastSamples, savedRow + planeWidth, planeWidth);
     if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
                                           component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
       return JpegPrimitiveFailed;
@@ -153,14 +152,26 @@ std::int32_t JpegDecoder::UpsampleImage() {
 }
 
 std::int32_t JpegDecoder::ConvertRow(std::int32_t mcuRow) {
-  // The last MCU row converts only the rows that belong to the picture.
-  const std::int32_t rows = mcuRow == mcusPerColumn - 1 ? mcuHeight - padBottom : mcuHeight;
-  return Convert(destination + static_cast<std::size_t>(destStride) * mcuHeight * mcuRow, rows);
+  // The last MCU row converts only the rows that belong to the picture; with 4:2:0 the others
+  // leave their last row to the next MCU row.
+  const bool lastMcuRow = mcuRow == mcusPerColumn - 1;
+  const std::int32_t rows = lastMcuRow ? mcuHeight - padBottom : HalvesVertically() ? mcuHeight - 1 : mcuHeight;
+  return ConvertRows(mcuHeight * mcuRow, 0, rows);
 }
 
-std::int32_t JpegDecoder::ConvertImage() { return Convert(destination, destHeight); }
+// Converts `rows` rows of the planes, from plane row planeRow, into the destination from picture
+// row firstRow, and hands them to the row sink when there is one.
+std::int32_t JpegDecoder::ConvertRows(std::int32_t firstRow, std::int32_t planeRow, std::int32_t rows) {
+  const std::int32_t destinationRow = sinkRows > 0 ? firstRow % sinkRows : firstRow;
+  const std::int32_t result =
+      Convert(destination + static_cast<std::size_t>(destStride) * destinationRow, planeRow, rows);
+  if (result == JpegOk && rowsFinished) {
+    rowsFinished(firstRow, rows);
+  }
+  return result;
+}
 
-std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t rows) {
+std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t firstRow, std::int32_t rows) {
   // A single component marked YCbCr has no chroma planes: it is shown as grey.
   const JpegColour from = colour == ColourYCbCr && componentCount == 1 ? ColourGrey : colour;
   const ColourPair* pair = nullptr;
@@ -191,7 +202,7 @@ std::int32_t JpegDecoder::Convert(std::uint8_t* target, std::int32_t rows) {
     if (pair->planes[p] >= componentCount) {
       return JpegNotSupported;
     }
-    planes[p] = components[pair->planes[p]]->plane.get();
+    planes[p] = components[pair->planes[p]]->plane.get() + static_cast<std::size_t>(firstRow) * planeWidth;
   }
   if (bytesPerPixel > destChannels) {
     return JpegNotSupported;

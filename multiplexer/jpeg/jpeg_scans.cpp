@@ -5,7 +5,21 @@
 namespace {
 
 constexpr std::int32_t kBlockCoefficients = 64;
-constexpr std::int32_t kMaxBlocksPerMcu = 10;  // 4:2:0 with four components: 4 + 1 + 1 + 4
+constexpr std::int32_t kLineCoefficients = 32;  // a 64-byte cache line
+constexpr std::int32_t kPrefetchMcus = 4;
+
+// A block the primitives could not finish from the scan's data (the data ended, or a marker came
+// before the block's last bit; they complete it from zero bits then) means that the picture is
+// not all there. Anything else negative is damaged data.
+std::int32_t BlockResult(IppStatus status) {
+  if (status == ippStsNoErr) {
+    return JpegOk;
+  }
+  if (status == ippStsJPEGMarkerWarn || status == ippStsJPEGOutOfBufErr) {
+    return JpegDataEnded;
+  }
+  return status < 0 ? JpegPrimitiveFailed : JpegOk;
+}
 
 }  // namespace
 
@@ -73,7 +87,7 @@ std::int32_t JpegDecoder::ProcessRestart() {
     marker = 0;
   }
   if (marker == 0 && FindNextMarker() != JpegOk) {
-    return JpegPrimitiveFailed;
+    return JpegDataEnded;  // the data ends where a restart marker is due
   }
   nextRestart = (nextRestart + 1) % 8;
   marker = 0;
@@ -91,6 +105,24 @@ std::int32_t JpegDecoder::BeginScan() {
     return JpegPrimitiveFailed;
   }
   marker = 0;
+  return JpegOk;
+}
+
+// Dequantises and inverse-transforms the blocks of one MCU, in frame order, into the sampled
+// planes of its MCU row.
+std::int32_t JpegDecoder::ReconstructMcu(const Ipp16s* blocks, std::int32_t column) {
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    const JpegComponent& component = *components[i];
+    const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
+    for (std::int32_t v = 0; v < component.vSampling; ++v) {
+      for (std::int32_t h = 0; h < component.hSampling; ++h, blocks += kBlockCoefficients) {
+        Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
+        if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(blocks, target, planeWidth, inverseTable) < 0) {
+          return JpegPrimitiveFailed;
+        }
+      }
+    }
+  }
   return JpegOk;
 }
 
@@ -115,24 +147,16 @@ std::int32_t JpegDecoder::DecodeSequentialScan() {
         const IppiDecodeHuffmanSpec* dcTable = dcTables[component.dcSelector]->DecodeTable();
         const IppiDecodeHuffmanSpec* acTable = acTables[component.acSelector]->DecodeTable();
         for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n, block += kBlockCoefficients) {
-          if (stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(source, sourceSize, &position, block, &component.lastDc,
-                                                      &marker, dcTable, acTable, huffmanState) < 0) {
-            return JpegPrimitiveFailed;
+          const IppStatus status = stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(
+              source, sourceSize, &position, block, &component.lastDc, &marker, dcTable, acTable, huffmanState);
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
         }
       }
-      block = mcu;
-      for (std::int32_t i = 0; i < componentCount; ++i) {
-        const JpegComponent& component = *components[i];
-        const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
-        for (std::int32_t v = 0; v < component.vSampling; ++v) {
-          for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-            Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
-            if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(block, target, planeWidth, inverseTable) < 0) {
-              return JpegPrimitiveFailed;
-            }
-          }
-        }
+      result = ReconstructMcu(mcu, column);
+      if (result != JpegOk) {
+        return result;
       }
       --restartsToGo;
     }
@@ -156,7 +180,7 @@ std::int32_t JpegDecoder::DecodeProgressiveScan() {
 }
 
 // An AC scan covers one component, block by block in raster order over that component; only
-// blocks that hold picture samples are in the stream.
+// blocks that hold the component's samples are in the stream.
 std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
   if (ss > se || se > 63) {
     return JpegNotSupported;  // a band outside the 64 coefficients of a block
@@ -169,20 +193,31 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       blocksBefore += components[i]->hSampling * components[i]->vSampling;
     }
   }
+  const std::int32_t mcuCoefficients = BlocksPerMcu() * kBlockCoefficients;
+  // The component's own samples: the picture scaled by its factors against the largest ones.
+  const std::int32_t sampleColumns = (width * component.hSampling + mcuWidth / 8 - 1) / (mcuWidth / 8);
+  const std::int32_t sampleRows = (height * component.vSampling + mcuHeight / 8 - 1) / (mcuHeight / 8);
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t j = 0; j < component.vSampling; ++j) {
-      if ((component.vSampling * row + j) * 8 >= height) {
+      if ((component.vSampling * row + j) * 8 >= sampleRows) {
         break;
       }
       for (std::int32_t column = 0; column < mcusPerRow; ++column) {
         Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
+        if (column + kPrefetchMcus < mcusPerRow) {
+          // The store holds whole MCUs, so a scan of one component strides through it: fetch the
+          // blocks a few MCUs ahead while these are decoded.
+          const Ipp16s* ahead = block + kPrefetchMcus * mcuCoefficients;
+          for (std::int32_t line = 0; line < component.hSampling * kBlockCoefficients; line += kLineCoefficients) {
+            __builtin_prefetch(ahead + line, 1);
+          }
+        }
         for (std::int32_t h = 0; h < component.hSampling; ++h, block += kBlockCoefficients) {
-          if ((component.hSampling * column + h) * 8 >= width) {
+          if ((component.hSampling * column + h) * 8 >= sampleColumns) {
             break;
           }
-          std::int32_t result = RestartTest();
-          if (result != JpegOk) {
-            return result;
+          if (const std::int32_t restart = RestartTest(); restart != JpegOk) {
+            return restart;
           }
           const int first = static_cast<int>(ss);
           const int last = static_cast<int>(se);
@@ -192,8 +227,8 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
                                                                         first, last, low, acTable, huffmanState)
                       : stub.ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(source, sourceSize, &position, block, &marker,
                                                                          first, last, low, acTable, huffmanState);
-          if (status < 0) {
-            return JpegPrimitiveFailed;
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
           --restartsToGo;
         }
@@ -226,8 +261,8 @@ std::int32_t JpegDecoder::DecodeProgressiveDcScan() {
                                                                         huffmanState)
                       : stub.ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(source, sourceSize, &position, block,
                                                                          &marker, low, huffmanState);
-          if (status < 0) {
-            return JpegPrimitiveFailed;
+          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+            return result;
           }
         }
       }

@@ -33,11 +33,29 @@ JpegQuantTable::JpegQuantTable(const IppJpegStub& stub) : stub(stub) {
   std::memset(inverseTable, 0, 4);
 }
 
-std::int32_t JpegQuantTable::Init(std::uint32_t tableByte, const std::uint8_t (&values)[64]) {
+std::int32_t JpegQuantTable::Init(std::uint32_t tableByte, const std::uint16_t (&values)[64]) {
   id = tableByte & 15;
-  std::memcpy(rawTable, values, 64);
+  Ipp8u highBytes[64];
+  bool wide = false;
+  for (int k = 0; k < 64; ++k) {
+    rawTable[k] = static_cast<Ipp8u>(values[k] & 0xFF);
+    highBytes[k] = static_cast<Ipp8u>(values[k] >> 8);
+    wide = wide || highBytes[k] != 0;
+  }
   if (stub.ippiQuantInvTableInit_JPEG_8u16u(rawTable, inverseTable) != ippStsNoErr) {
     return JpegPrimitiveFailed;
+  }
+  if (!wide) {
+    return JpegOk;
+  }
+  // The primitive takes 8-bit values and keeps each as one 16-bit entry of the inverse table, so a
+  // table of 16-bit values is the table of its high bytes times 256 plus that of its low bytes.
+  Ipp16u highTable[64];
+  if (stub.ippiQuantInvTableInit_JPEG_8u16u(highBytes, highTable) != ippStsNoErr) {
+    return JpegPrimitiveFailed;
+  }
+  for (int i = 0; i < 64; ++i) {
+    inverseTable[i] = static_cast<Ipp16u>(highTable[i] << 8 | inverseTable[i]);
   }
   return JpegOk;
 }

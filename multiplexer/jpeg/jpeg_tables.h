@@ -37,15 +37,16 @@ class JpegQuantTable {
   JpegQuantTable(const JpegQuantTable&) = delete;
   JpegQuantTable& operator=(const JpegQuantTable&) = delete;
 
-  // Keeps tableByte & 15 as the id and the 64 values (zig-zag order), then builds the inverse
-  // table. JpegOk, or JpegPrimitiveFailed when the primitive refuses.
-  std::int32_t Init(std::uint32_t tableByte, const std::uint8_t (&values)[64]);
+  // Keeps tableByte & 15 as the id and the 64 values (zig-zag order; 8 or 16 bits each), then
+  // builds the inverse table. JpegOk, or JpegPrimitiveFailed when the primitive refuses.
+  std::int32_t Init(std::uint32_t tableByte, const std::uint16_t (&values)[64]);
 
   const Ipp16u* InverseTable() const { return inverseTable; }
 
  private:
   std::uint32_t id = 0;
-  // 64 raw bytes and 64 16-bit values, each after up to 31 bytes skipped for alignment.
+  // 64 raw bytes and 64 16-bit values, each after up to 31 bytes skipped for alignment. The raw
+  // bytes are the low bytes of a 16-bit table.
   alignas(8) std::uint8_t storage[256];
   Ipp8u* rawTable;
   Ipp16u* inverseTable;

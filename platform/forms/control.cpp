@@ -325,9 +325,13 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   if (event->type() == QEvent::KeyRelease && key->isAutoRepeat()) return false;
   const QPointer<QObject> alive(this);
   Integer code = VirtualKeyCode(*key);
+  // A key without a code of its own (a letter of another alphabet, a dead key's result) raises no key
+  // events but still types its character.
+  const bool hasCode = code != 0;
   Integer shift = ShiftState(key->modifiers());
   const auto chain = PreviewChain();
   if (event->type() == QEvent::KeyRelease) {
+    if (!hasCode) return false;
     for (Container* c : chain) {
       c->PreviewKeyUp(code, shift);
       if (code == 0) return true;
@@ -335,13 +339,15 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
     OnWidgetKeyUp(code, shift);
     return !alive || code == 0;  // a control its handler destroyed takes nothing further
   }
-  for (Container* c : chain) {
-    c->PreviewKeyDown(code, shift);
+  if (hasCode) {
+    for (Container* c : chain) {
+      c->PreviewKeyDown(code, shift);
+      if (code == 0) return true;
+    }
+    OnWidgetKeyDown(code, shift);
+    if (!alive) return true;
     if (code == 0) return true;
   }
-  OnWidgetKeyDown(code, shift);
-  if (!alive) return true;
-  if (code == 0) return true;
   const QString text = key->text();
   if (text.size() != 1) return false;
   Integer ascii = static_cast<Integer>(text.at(0).unicode());

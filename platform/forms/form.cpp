@@ -510,6 +510,9 @@ void Form::SetScaleHeight(Single twips) {
 void Form::Move(Single left, Single top) { MoveOuter(QPoint(TwipsToPixelsX(left), TwipsToPixelsY(top))); }
 void Form::Move(Single left, Single top, Single width, Single height) {
   Move(left, top);
+  SetSize(width, height);
+}
+void Form::SetSize(Single width, Single height) {
   if (width < 0 || height < 0) RaiseInvalidPropertyValue();
   const QSize extra = FrameExtra();
   SetClientPixelSize(TwipsToPixelsX(width) - extra.width(), TwipsToPixelsY(height) - extra.height());

@@ -120,6 +120,8 @@ class Form : public Container {
   void SetHeight(Single twips);
   void Move(Single left, Single top);
   void Move(Single left, Single top, Single width, Single height);
+  // Sets the outer width and height in one step, so the form sees one change of size (one Resize).
+  void SetSize(Single width, Single height);
   Single ScaleWidth() const;
   Single ScaleHeight() const;
   void SetScaleWidth(Single twips);

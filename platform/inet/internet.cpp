@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -12,26 +14,41 @@ namespace inet {
 struct SessionSettings {
     std::string userAgent;
     long connectTimeoutMs = 0;
-    long stallTimeoutMs = 0; // the longest of the send, receive and data-receive time-outs
+    long stallTimeoutMs = 0;    // the longest of the send, receive and data-receive time-outs
+    long exchangeLimitMs = 0;   // the four time-outs together: the longest any exchange may take
     std::uint32_t sendTimeoutMs = 0;
     std::uint32_t receiveTimeoutMs = 0;
     std::uint32_t dataReceiveTimeoutMs = 0;
     std::string userName;
     std::string password;
+    // Where OpenSSL programs take their trusted certificates from when the environment names a
+    // place (SSL_CERT_FILE, SSL_CERT_DIR); empty means the system's store that libcurl was built with.
+    std::string trustedCertificateFile;
+    std::string trustedCertificateFolder;
     bool open = true;
 };
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Redirect hops followed before the last 3xx answer is handed to the caller as it is.
 constexpr long kMaxRedirects = 5;
 // Large enough for a camera picture in a few socket reads.
 constexpr long kReceiveBufferSize = 128 * 1024;
+// Body bytes kept for the caller beyond the buffer of its Read before the transfer pauses.
+constexpr std::size_t kMaxPending = kReceiveBufferSize;
 
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string EnvironmentText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 void Check(CURLcode code, Stage stage, const char* what)
@@ -97,7 +114,10 @@ struct HttpRequest::State {
     CurlSlist headers;
     std::string url;
     char errorText[CURL_ERROR_SIZE] = {};
-    std::vector<char> pending; // body bytes received but not read yet
+    // Body bytes received but not read yet, about kMaxPending at most. Further bytes wait in the
+    // socket (the transfer is paused) until a Read wants them, so an endless answer costs no more
+    // memory than a short one and is never taken from the network faster than it is read.
+    std::vector<char> pending;
     std::size_t pendingOffset = 0;
     char* reader = nullptr;     // the buffer of the Read in progress
     std::size_t readerRoom = 0;
@@ -105,8 +125,15 @@ struct HttpRequest::State {
     bool added = false;        // the easy handle is in the multi handle
     bool sent = false;
     bool done = false;
+    bool paused = false;       // libcurl holds the body back until the kept bytes are read
+    bool closing = false;      // the body is abandoned: whatever libcurl still delivers is dropped
     bool headersComplete = false; // the headers of the latest answer ended
+    std::string headerText;       // the latest answer's status line and header lines, CR LF after each
     CURLcode result = CURLE_OK;
+    long stallTimeoutMs = 0;
+    long exchangeLimitMs = 0;
+    Clock::time_point lastProgress; // when the last byte came in, or the caller began to wait
+    Clock::time_point deadline;     // when the exchange ends whatever still comes in
 
     std::size_t Available() const { return pending.size() - pendingOffset; }
 
@@ -126,7 +153,7 @@ struct HttpRequest::State {
         }
     };
 
-    // A redirect that was not followed (too many hops, or not to HTTP): its 3xx answer stands.
+    // A redirect that was not followed (too many hops, or to another scheme): its 3xx answer stands.
     bool StoppedAtRedirect() const
     {
         if (result != CURLE_TOO_MANY_REDIRECTS && result != CURLE_UNSUPPORTED_PROTOCOL) return false;
@@ -135,12 +162,21 @@ struct HttpRequest::State {
         return headersComplete && code >= 300 && code <= 399;
     }
 
-    // Body bytes go straight into the reader's buffer while a Read waits, the rest is kept.
+    // Body bytes go straight into the reader's buffer while a Read waits; what does not fit is kept
+    // up to kMaxPending, and past that the transfer pauses (libcurl delivers the same bytes again
+    // once it goes on). A delivery is always taken when nothing is kept, so a transfer never pauses
+    // for a Read that has nothing left to take.
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self)
     {
         auto* state = static_cast<State*>(self);
         std::size_t length = size * count;
+        if (state->closing) return length;
         const std::size_t direct = std::min(length, state->readerRoom);
+        if (state->Available() > 0 && state->Available() + (length - direct) > kMaxPending) {
+            state->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        state->lastProgress = Clock::now();
         if (direct > 0) {
             std::memcpy(state->reader, data, direct);
             state->reader += direct;
@@ -150,7 +186,7 @@ struct HttpRequest::State {
             length -= direct;
         }
         if (length > 0) {
-            if (state->pendingOffset == state->pending.size()) {
+            if (state->Available() == 0) {
                 state->pending.clear();
                 state->pendingOffset = 0;
             }
@@ -163,12 +199,18 @@ struct HttpRequest::State {
     {
         auto* state = static_cast<State*>(self);
         const std::string_view line(data, size * count);
-        if (line.starts_with("HTTP/"))
+        state->lastProgress = Clock::now();
+        if (line.starts_with("HTTP/")) {
             state->headersComplete = false;
-        else if (line == "\r\n" || line == "\n")
+            state->headerText.clear(); // a challenge or redirect came before: only the last answer counts
+        } else if (line == "\r\n" || line == "\n") {
             state->headersComplete = true;
-        else if (!IsHeaderField(line))
+            return size * count;
+        } else if (!IsHeaderField(line)) {
             return 0; // garbage in the headers: the answer cannot be trusted, the exchange fails
+        }
+        const std::string_view content = line.substr(0, line.find_last_not_of("\r\n") + 1);
+        state->headerText.append(content).append("\r\n");
         return size * count;
     }
 
@@ -201,18 +243,50 @@ struct HttpRequest::State {
         }
     }
 
+    // How long to wait for the socket before the time-outs are judged again; throws when one has
+    // passed. The stall time counts from the last byte (a header line or a piece of body), or from
+    // when the caller began to wait, so bytes that came before a stall never lengthen it.
+    int WaitBudgetMs(Stage stage) const
+    {
+        const Clock::time_point now = Clock::now();
+        long budget = 1000;
+        if (stallTimeoutMs > 0) {
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastProgress).count();
+            if (quiet >= stallTimeoutMs)
+                throw InternetException(stage, "no data for " + std::to_string(stallTimeoutMs) + " ms");
+            budget = std::min(budget, stallTimeoutMs - static_cast<long>(quiet));
+        }
+        if (exchangeLimitMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            if (left <= 0)
+                throw InternetException(stage, "the exchange took longer than " + std::to_string(exchangeLimitMs) + " ms");
+            budget = std::min(budget, static_cast<long>(left));
+        }
+        return static_cast<int>(std::max(budget, 1L));
+    }
+
     // Drives the transfer until body bytes are waiting or it has ended.
     void WaitForData(Stage stage)
     {
+        lastProgress = Clock::now();
         while (!done && Available() == 0 && readerFilled == 0) {
             int running = 0;
             CURLMcode code = curl_multi_perform(connection->multi, &running);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
             CollectResult();
             if (done || Available() > 0 || readerFilled > 0) return;
-            code = curl_multi_poll(connection->multi, nullptr, 0, 1000, nullptr);
+            code = curl_multi_poll(connection->multi, nullptr, 0, WaitBudgetMs(stage), nullptr);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
         }
+    }
+
+    // Lets a paused transfer go on; libcurl may hand over held-back bytes before it returns.
+    void Resume(Stage stage)
+    {
+        if (!paused) return;
+        paused = false;
+        const CURLcode code = curl_easy_pause(connection->easy, CURLPAUSE_CONT);
+        if (code != CURLE_OK) throw InternetException(stage, std::string("cannot resume: ") + curl_easy_strerror(code));
     }
 
     std::string Failure(const char* what) const
@@ -223,7 +297,15 @@ struct HttpRequest::State {
 
     void Detach()
     {
-        if (added) curl_multi_remove_handle(connection->multi, connection->easy);
+        if (!added) return;
+        // The handle serves the next request too: it must not stay paused. Unfinished, the transfer
+        // costs its TCP connection, so an endless body is never drained.
+        closing = true;
+        if (paused) {
+            paused = false;
+            curl_easy_pause(connection->easy, CURLPAUSE_CONT);
+        }
+        curl_multi_remove_handle(connection->multi, connection->easy);
         added = false;
     }
 };
@@ -233,8 +315,6 @@ HttpRequest::HttpRequest(std::unique_ptr<State> state) : state_(std::move(state)
 void HttpRequest::ConfigureHandle(void* handle)
 {
     CURL* easy = handle;
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
@@ -242,6 +322,8 @@ void HttpRequest::ConfigureHandle(void* handle)
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &State::OnNewRequest);
@@ -270,6 +352,7 @@ void HttpRequest::SendRequest()
     if (!s.connection) throw InternetException(Stage::Send, "request is closed");
     if (s.sent) throw InternetException(Stage::Send, "request was already sent");
     s.sent = true;
+    s.deadline = Clock::now() + std::chrono::milliseconds(s.exchangeLimitMs);
     if (curl_multi_add_handle(s.connection->multi, s.connection->easy) != CURLM_OK)
         throw InternetException(Stage::Send, "cannot start the transfer");
     s.added = true;
@@ -287,6 +370,13 @@ unsigned HttpRequest::QueryStatusCode() const
     return static_cast<unsigned>(code);
 }
 
+std::string HttpRequest::QueryHeaders() const
+{
+    const State& s = *state_;
+    if (!s.sent || !s.headersComplete) throw InternetException(Stage::Status, "the answer carries no headers");
+    return s.headerText;
+}
+
 std::size_t HttpRequest::Read(void* buffer, std::size_t count)
 {
     State& s = *state_;
@@ -299,7 +389,8 @@ std::size_t HttpRequest::Read(void* buffer, std::size_t count)
         return n;
     }
     const State::DirectRead direct(s, static_cast<char*>(buffer), count);
-    s.WaitForData(Stage::Read);
+    s.Resume(Stage::Read);
+    if (s.readerFilled == 0) s.WaitForData(Stage::Read);
     if (s.readerFilled > 0) return s.readerFilled;
     if (s.result != CURLE_OK && !s.StoppedAtRedirect()) throw InternetException(Stage::Read, s.Failure("body broke off"));
     return 0;
@@ -317,11 +408,16 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     auto state = std::make_unique<HttpRequest::State>();
     HttpRequest::State& r = *state;
     r.connection = state_;
+    r.stallTimeoutMs = settings.stallTimeoutMs;
+    r.exchangeLimitMs = settings.exchangeLimitMs;
     CURL* easy = c.easy;
 
+    const bool secure = (options.flags & Secure) != 0;
+    const char* scheme = secure ? "https" : "http";
     const bool ipv6Literal = c.server.find(':') != std::string::npos && !c.server.starts_with('[');
     const std::string host = ipv6Literal ? "[" + c.server + "]" : c.server;
-    r.url = "http://" + host + ":" + std::to_string(c.port ? c.port : 80) + std::string(object);
+    const std::uint16_t port = c.port ? c.port : (secure ? 443 : 80);
+    r.url = std::string(scheme) + "://" + host + ":" + std::to_string(port) + std::string(object);
 
     if (!options.acceptTypes.empty()) {
         std::string accept = "Accept: ";
@@ -339,6 +435,14 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     const bool withCredentials = !user.empty() || !password.empty();
 
     // The options that never change were set when the connection was made (ConfigureHandle).
+    // Redirects keep the request's scheme: a secure request never falls back to plain HTTP.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, scheme);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    // Setting either to null would leave libcurl without the system's store: only replace them.
+    if (!settings.trustedCertificateFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificateFile.c_str());
+    if (!settings.trustedCertificateFolder.empty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, settings.trustedCertificateFolder.c_str());
     Check(curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str()), Stage::Open, "bad request target");
     Check(curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb == "GET" ? nullptr : std::string(verb).c_str()),
           Stage::Open, "bad verb");
@@ -348,9 +452,6 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers.list);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, (options.flags & KeepConnection) ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
-    // An exchange that moves no byte for the time-out fails (a limit of 0 switches the check off).
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, settings.stallTimeoutMs > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (settings.stallTimeoutMs + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      withCredentials ? static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST) : static_cast<long>(CURLAUTH_NONE));
     curl_easy_setopt(easy, CURLOPT_USERNAME, withCredentials ? user.c_str() : nullptr);
@@ -370,6 +471,9 @@ InternetSession::InternetSession(std::string userAgent) : settings_(std::make_sh
 {
     InitialiseCurlOnce();
     settings_->userAgent = std::move(userAgent);
+    // The variables by which OpenSSL lets a system or a user name another certificate store.
+    settings_->trustedCertificateFile = EnvironmentText("SSL_CERT_FILE");
+    settings_->trustedCertificateFolder = EnvironmentText("SSL_CERT_DIR");
 }
 
 InternetSession::~InternetSession() { Close(); }
@@ -380,7 +484,7 @@ bool InternetSession::SetOption(SessionOption option, std::uint32_t value)
 {
     SessionSettings& s = *settings_;
     switch (option) {
-    case SessionOption::ConnectTimeout: s.connectTimeoutMs = static_cast<long>(value); return true;
+    case SessionOption::ConnectTimeout: s.connectTimeoutMs = static_cast<long>(value); break;
     case SessionOption::ConnectRetries: return value == 0;
     case SessionOption::SendTimeout: s.sendTimeoutMs = value; break;
     case SessionOption::ReceiveTimeout: s.receiveTimeoutMs = value; break;
@@ -388,6 +492,12 @@ bool InternetSession::SetOption(SessionOption option, std::uint32_t value)
     default: return false;
     }
     s.stallTimeoutMs = static_cast<long>(std::max({s.sendTimeoutMs, s.receiveTimeoutMs, s.dataReceiveTimeoutMs}));
+    // Each step may take its time-out, but a server that drips a byte now and then must not hold a
+    // caller for longer than all the steps together.
+    s.exchangeLimitMs = s.stallTimeoutMs > 0 ? s.connectTimeoutMs + static_cast<long>(s.sendTimeoutMs) +
+                                                   static_cast<long>(s.receiveTimeoutMs) +
+                                                   static_cast<long>(s.dataReceiveTimeoutMs)
+                                             : 0;
     return true;
 }
 

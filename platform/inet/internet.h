@@ -12,8 +12,18 @@
 //
 // Failures throw InternetException, whose stage tells where the exchange broke. There is no proxy and
 // no cache. Credentials are only sent in answer to the server's challenge (Basic or Digest).
-// Redirects are followed for a few hops, to HTTP addresses only, and credentials go to the original
-// server only; a redirect that is not followed arrives as an answer with its 3xx status.
+// Redirects are followed for a few hops, to addresses of the request's own scheme only, and
+// credentials go to the original server only; a redirect that is not followed arrives as an answer
+// with its 3xx status.
+//
+// Time-outs: an exchange fails when no byte arrives for the longest of the send, receive and
+// data-receive time-outs (counted while a call waits; a header line counts when it is complete),
+// and when it has lasted as long as the connect, send, receive and data-receive time-outs together.
+// The body is taken from the network only as fast as the caller reads it.
+//
+// Secure requests go over TLS; the server's certificate and host name are checked against the
+// system's trusted certificates (or the file and folder that SSL_CERT_FILE and SSL_CERT_DIR name,
+// as for other OpenSSL programs). A failed check fails the request at Send.
 // Objects are not thread-safe: one thread at a time may use a session and what it created.
 #pragma once
 
@@ -54,6 +64,7 @@ enum RequestFlags : unsigned {
     Reload = 1u << 0,         // ask every cache on the way to fetch anew
     NoCacheWrite = 1u << 1,   // this client never caches; accepted for completeness
     KeepConnection = 1u << 2, // keep the TCP connection for the next request
+    Secure = 1u << 3,         // HTTPS: TLS with a verified certificate, port 443 by default
 };
 
 struct RequestOptions {
@@ -95,6 +106,9 @@ public:
     void SendRequest();
     // The HTTP status of the answer; throws (stage Status) when there is none.
     unsigned QueryStatusCode() const;
+    // The answer's status line and header lines as received, each followed by CR LF; throws (stage
+    // Status) when the headers are not complete. Only the last answer counts after a challenge or redirect.
+    std::string QueryHeaders() const;
     // Reads up to count body bytes; 0 at the end of the body. Throws (stage Read) when the body
     // breaks off, times out or is malformed.
     std::size_t Read(void* buffer, std::size_t count);
@@ -123,7 +137,8 @@ public:
     bool SetOption(SessionOption option, std::uint32_t value);
     bool SetOption(SessionTextOption option, std::string_view value);
 
-    // A connection to server:port (port 0 = 80). Nothing goes over the network until a request is sent.
+    // A connection to server:port (port 0 = 80, or 443 for secure requests). Nothing goes over the
+    // network until a request is sent.
     std::unique_ptr<HttpConnection> GetHttpConnection(std::string server, std::uint16_t port,
                                                       std::string userName, std::string password);
     // Connections made by a closed session refuse new requests.

@@ -86,15 +86,42 @@ static std::pair<std::string_view, std::size_t> Authority(std::string_view url)
     return {rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size())), start};
 }
 
+// Where the user information of a URL as people write it would end: the last "@" of the authority.
+// The authority follows "scheme://" or "//", or starts the text when there is neither (a camera
+// address written without its scheme, "admin:secret@camera/image.jpg"). When the authority holds a
+// ":" that starts no port, a "/" must belong to a password written without escapes, and the user
+// information runs on to the last "@" before the query.
+static std::pair<std::size_t, std::size_t> UserInfoSpan(std::string_view url)
+{
+    constexpr auto npos = std::string_view::npos;
+    std::size_t start = 0;
+    const std::size_t scheme = url.find("://");
+    if (scheme != npos && scheme < url.find_first_of("/?#@"))
+        start = scheme + 3;
+    else if (url.starts_with("//"))
+        start = 2;
+    const std::string_view rest = url.substr(start);
+    const std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
+    std::size_t at = authority.rfind('@');
+    if (at == npos) {
+        const std::size_t colon = authority.find(':');
+        const std::string_view afterColon = colon == npos ? std::string_view() : authority.substr(colon + 1);
+        const bool startsAPort = std::ranges::all_of(afterColon, [](char c) { return c >= '0' && c <= '9'; });
+        if (colon == npos || startsAPort) return {start, npos};
+        at = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size())).rfind('@');
+        if (at == npos) return {start, npos};
+    }
+    return {start, start + at};
+}
+
 std::string MaskUrlPassword(std::string_view url)
 {
-    const auto [authority, start] = Authority(url);
-    const std::size_t at = authority.rfind('@');
+    const auto [start, at] = UserInfoSpan(url);
     if (at == std::string_view::npos) return std::string(url);
-    const std::size_t colon = authority.substr(0, at).find(':');
-    if (colon == std::string_view::npos || colon + 1 == at) return std::string(url);
+    const std::size_t colon = url.substr(start, at - start).find(':');
+    if (colon == std::string_view::npos || start + colon + 1 == at) return std::string(url);
     std::string masked(url);
-    masked.replace(start + colon + 1, at - colon - 1, "***");
+    masked.replace(start + colon + 1, at - start - colon - 1, "***");
     return masked;
 }
 

@@ -4,7 +4,9 @@
 // Module names: "NAME.dll" stands for the file libNAME.so. LoadLibraryA looks for it first in the
 // program's folder (ROVOVEZ_BIN_DIR when set, else the folder of the running executable),
 // comparing names without regard to case, then asks the system loader. A name containing '/' is
-// a path and is loaded as it stands (a ".dll" file name in it is mapped the same way).
+// a full path (a ".dll" file name in it is mapped the same way); a relative path is refused.
+// A module file found in a folder is loaded only when it and every folder above it belong to the
+// user or to root and nobody else can write them (see LastLibraryError for the reason).
 //
 // Handles (mutexes, events, threads) are entries of a process-wide table; a closed or unknown
 // handle answers ERROR_INVALID_HANDLE through GetLastError instead of touching freed memory.
@@ -58,11 +60,15 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 // ---- modules ----------------------------------------------------------------------------------
-HMODULE LoadLibraryA(LPCSTR name);  // NULL and GetLastError() = ERROR_MOD_NOT_FOUND on failure
-// The system loader's reason for this thread's last failed LoadLibraryA, for messages.
+// NULL on failure, GetLastError() = ERROR_MOD_NOT_FOUND (no such module or it does not load),
+// ERROR_INVALID_PARAMETER (a relative path) or ERROR_ACCESS_DENIED (a file others could change).
+HMODULE LoadLibraryA(LPCSTR name);
+// Why this thread's last LoadLibraryA failed (the system loader's reason or the refusal), for messages.
 std::string LastLibraryError();
 BOOL FreeLibrary(HMODULE module);
 typedef void (*FARPROC)();
+// The module's own exported function or data `name`; what only its dependencies define is not
+// found (ERROR_PROC_NOT_FOUND).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // An already loaded module by name ("Tessellor.dll" finds libTessellor.so; a "libX.so" name or a
 // path also works); NULL is the program. Takes no reference.

@@ -5,11 +5,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/file_trust.h"
 #include "platform/kernel/modules.h"
 
 namespace kernel {
@@ -81,6 +84,16 @@ link_map* LinkMapOf(HMODULE module) {
     return map;
 }
 
+void* OwnSymbol(HMODULE module, const char* name) {
+    link_map* own = LinkMapOf(module);
+    void* symbol = own ? ::dlsym(module, name) : nullptr;
+    if (!symbol) return nullptr;
+    Dl_info info{};
+    link_map* holder = nullptr;
+    if (!::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own) return nullptr;
+    return symbol;
+}
+
 }  // namespace kernel
 
 std::string ProgramFolder() {
@@ -92,18 +105,42 @@ std::string ProgramFolder() {
     return kernel::FolderOf(kernel::ExecutablePath());
 }
 
+namespace {
+
+HMODULE LoaderFailure(DWORD error, std::string reason) {
+    kernel::t_loaderError = std::move(reason);
+    SetLastError(error);
+    return nullptr;
+}
+
+}  // namespace
+
 HMODULE LoadLibraryA(LPCSTR name) {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const std::string path = kernel::ResolveModulePath(name);
+    // A relative path would mean whatever the current folder holds at the time.
+    if (name[0] != '/' && std::strchr(name, '/'))
+        return LoaderFailure(ERROR_INVALID_PARAMETER, std::string("the module path ") + name +
+                                                          " is relative; a module is loaded by its full path or by "
+                                                          "its name");
+    std::string path = kernel::ResolveModulePath(name);
+    if (path.find('/') != std::string::npos) {
+        // A file chosen here rather than by the system loader's search: the file that is examined
+        // is the one that is loaded, so nobody else may be able to put or change code there.
+        char resolved[PATH_MAX];
+        if (!::realpath(path.c_str(), resolved))
+            return LoaderFailure(ERROR_MOD_NOT_FOUND, "cannot load " + path + ": " + std::strerror(errno));
+        path = resolved;
+        if (const std::string why = kernel::WhyUntrustedPath(path); !why.empty())
+            return LoaderFailure(ERROR_ACCESS_DENIED,
+                                 why + " (modules are loaded only from files and folders nobody else can change)");
+    }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = ::dlerror();
-        kernel::t_loaderError = reason ? reason : "cannot load " + path;
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
+        return LoaderFailure(ERROR_MOD_NOT_FOUND, reason ? reason : "cannot load " + path);
     }
     kernel::t_loaderError.clear();
     return handle;
@@ -124,8 +161,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    ::dlerror();
-    void* symbol = ::dlsym(module, name);
+    void* symbol = kernel::OwnSymbol(module, name);
     if (!symbol) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

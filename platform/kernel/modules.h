@@ -16,5 +16,8 @@ std::string LibraryFileName(std::string_view moduleName);
 // path, in its folder; a bare file name when the system loader has to search.
 std::string ResolveModulePath(std::string_view name);
 link_map* LinkMapOf(HMODULE module);
+// The module's own definition of `name`, or NULL. dlsym on a module handle also searches the
+// libraries the module depends on; what it finds there is not the module's.
+void* OwnSymbol(HMODULE module, const char* name);
 
 }  // namespace kernel

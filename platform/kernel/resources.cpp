@@ -1,5 +1,4 @@
 // Resources embedded by cmake/Resources.cmake: each module exports a function that lists them.
-#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstring>
@@ -8,17 +7,10 @@
 
 namespace {
 
-// The module's own table. dlsym on a module handle also searches the libraries it depends on,
-// so a table found elsewhere is not the module's.
 const ResourceEntry* TableOf(HMODULE module, std::size_t& count) {
     if (!module) module = GetModuleHandleA(nullptr);
-    link_map* own = kernel::LinkMapOf(module);
-    void* symbol = own ? ::dlsym(module, ROVOVEZ_RESOURCE_TABLE_SYMBOL) : nullptr;
-    if (!symbol) return nullptr;
-    Dl_info info{};
-    link_map* holder = nullptr;
-    if (!::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own) return nullptr;
-    return reinterpret_cast<ModuleResourceTableFn>(symbol)(&count);
+    void* symbol = kernel::OwnSymbol(module, ROVOVEZ_RESOURCE_TABLE_SYMBOL);
+    return symbol ? reinterpret_cast<ModuleResourceTableFn>(symbol)(&count) : nullptr;
 }
 
 bool Matches(const char* entryName, WORD entryId, LPCSTR wanted) {

@@ -56,22 +56,18 @@ class ByteSource {
   ByteSource(const Ipp8u* data, int size, int* position, int* marker)
       : data_(data), size_(size), position_(position), marker_(marker), pos_(*position) {}
 
-  // Returns the buffer with at least 57 bits. After a marker the data is over and zero bits
-  // follow (the encoder's padding); at the end of the data without a marker they are counted as
-  // missing, so that the call can tell when it used bits that do not exist. The buffer goes in
-  // and out by value so that the decoding loops keep it in registers.
+  // Returns the buffer with at least 57 bits. After a marker, and at the end of the data, the
+  // scan's data is over: zero bits follow, counted as missing, so that the call can tell when it
+  // used bits that do not exist. The buffer goes in and out by value so that the decoding loops
+  // keep it in registers.
   BitBuffer refill(BitBuffer buffer) {
     while (buffer.count <= 56) {
-      if (*marker_ != 0) {
-        buffer.count = 64;
-        break;
-      }
-      if (pos_ + 8 <= size_ && takeEightFreeBytes(buffer)) continue;
-      if (pos_ >= size_) {
+      if (*marker_ != 0 || pos_ >= size_) {
         missingBits_ += 64 - buffer.count;
         buffer.count = 64;
         break;
       }
+      if (pos_ + 8 <= size_ && takeEightFreeBytes(buffer)) continue;
       const Ipp8u byte = data_[pos_];
       if (byte != 0xFF) {
         append(buffer, byte);
@@ -92,6 +88,7 @@ class ByteSource {
   }
 
   int missingBits() const { return missingBits_; }
+  bool metMarker() const { return *marker_ != 0; }
   void storePosition() const { *position_ = pos_; }
 
  private:
@@ -172,16 +169,17 @@ class BitReader {
     return table.fast[peek(IppiDecodeHuffmanSpec::kFastBits)];
   }
 
-  // Writes the position and the bit buffer back; fails when the call needed bits beyond the end
-  // of data that had no marker.
+  // Writes the position and the real bits left back (the zero bits after the data are made anew
+  // by every call). A call that needed bits beyond the data fails when the data simply ended, and
+  // completes the block from zero bits with a warning when a marker ended it.
   IppStatus finish(IppStatus status) {
     source_.storePosition();
     const int missing = source_.missingBits();
     const bool overran = buffer_.count < missing;
     state_->bits = overran ? 0 : buffer_.bits;
     state_->count = overran ? 0 : buffer_.count - missing;
-    if (status != ippStsNoErr) return status;
-    return overran ? ippStsJPEGOutOfBufErr : ippStsNoErr;
+    if (status != ippStsNoErr || !overran) return status;
+    return source_.metMarker() ? ippStsJPEGMarkerWarn : ippStsJPEGOutOfBufErr;
   }
 
  private:
@@ -324,6 +322,21 @@ void refineNonZero(BitReader& reader, Ipp16s& coefficient, int al) {
   coefficient = static_cast<Ipp16s>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
 }
 
+// Bit k set for each coefficient at zig-zag positions first to last (1 <= first <= last <= 63)
+// that is not zero. Real blocks hold few of them, so four coefficients are tested at once.
+std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, block + i, sizeof four);
+    if (four == 0) continue;
+    for (int j = i; j < i + 4; ++j) {
+      if (block[j] != 0) mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[j];
+    }
+  }
+  return mask & (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
+}
+
 // T.81 G.1.2.3: new coefficients of magnitude 2^al, and one correction bit for every coefficient
 // of the band that is already non-zero, up to the new one or the end of the band.
 IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
@@ -363,12 +376,10 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
     }
   }
   if (state.endOfBandRun > 0) {
-    for (; k <= se; ++k) {
-      Ipp16s& coefficient = block[primitives::kZigzagToNatural[k]];
-      if (coefficient != 0) {
-        reader.ensure(1);
-        refineNonZero(reader, coefficient, al);
-      }
+    // Inside an end-of-band run only the coefficients already non-zero take a bit, in order.
+    for (std::uint64_t rest = k <= se ? nonZeroInBand(block, k, se) : 0; rest != 0; rest &= rest - 1) {
+      reader.ensure(1);
+      refineNonZero(reader, block[primitives::kZigzagToNatural[__builtin_ctzll(rest)]], al);
     }
     --state.endOfBandRun;
   }

@@ -3,21 +3,26 @@
 // resolves each name at run time and calls through pointers of the types below.
 //
 // Conventions every function keeps:
-//  - the result is an IppStatus, 0 for success and negative for an error (ippAlignPtr and
-//    ippMalloc return addresses); on an error nothing is written except what the function says;
+//  - the result is an IppStatus, 0 for success, negative for an error, positive for a warning
+//    (ippAlignPtr and ippMalloc return addresses); on an error nothing is written except what the
+//    function says;
 //  - a "step" is the distance in bytes between the starts of two rows;
 //  - a block is 64 Ipp16s coefficients in natural (row-major) order; the Huffman functions write
 //    it in that order, the dequantising inverse DCT reads it in that order;
 //  - a raw quantisation table is 64 bytes in the zig-zag order of the DQT segment; the inverse
-//    table built from it is 64 Ipp16u whose layout only the dequantising inverse DCT relies on;
+//    table built from it is 64 Ipp16u, each raw value kept whole in one of them (so the table of
+//    16-bit values is 256 times the table of their high bytes plus that of their low bytes); the
+//    order of the entries only the dequantising inverse DCT relies on;
 //  - the Huffman functions never read at or past pSrc[nSrcLenBytes] and advance *pSrcCurrPos
 //    over the bytes they have taken into the state's bit buffer. When they meet a marker (0xFF
 //    followed by a byte other than 0x00) they store the marker's second byte in *pMarker and
 //    leave *pSrcCurrPos just after that byte, so that the caller can read the marker's segment
 //    from there; a 0xFF that is the last byte of the data is stored as the marker 0xFF with
 //    *pSrcCurrPos at the end of the data. While *pMarker is not 0 they read no more bytes and go
-//    on as if the rest of the scan were zero bits (the encoder's padding). Data that ends
-//    without a marker before a block is complete gives ippStsJPEGOutOfBufErr. The bit buffer and
+//    on as if the rest of the scan were zero bits; a block that needed any of those bits is
+//    completed from them and gives the warning ippStsJPEGMarkerWarn (the scan's data ended
+//    before the block). Data that ends without a marker before a block is complete gives
+//    ippStsJPEGOutOfBufErr. The bit buffer and
 //    the end-of-band run carry over between calls in the state; ippiDecodeHuffmanStateInit
 //    discards both (start of a scan, restart marker);
 //  - a bit pattern that no code of the table matches gives ippStsJPEGHuffCodeErr, a DC
@@ -57,6 +62,7 @@ enum : IppStatus {
   ippStsJPEGDCTRangeErr = -66,
   ippStsJPEGHuffCodeErr = -67,
   ippStsStepErr = -14,
+  ippStsJPEGMarkerWarn = 27,  // a warning: the block was completed from zero bits after a marker
 };
 
 // ---- libippi20.so ----
@@ -89,7 +95,8 @@ IppStatus ippiSampleUpH2V2_JPEG_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize 
 
 // Dequantise, inverse-transform (accurate integer DCT), level-shift by 128 and saturate one block
 // into an 8 x 8 region of a plane. pSrc needs no particular alignment; dequantised coefficients
-// are kept to 16 bits, which every 8-bit picture satisfies.
+// are kept to 16 bits (wrapping), which every 8-bit picture satisfies; any 16-bit coefficient and
+// table value is defined.
 IppStatus ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(const Ipp16s* pSrc, Ipp8u* pDst, int dstStep,
                                               const Ipp16u* pQuantInvTable);
 

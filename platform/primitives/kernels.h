@@ -38,7 +38,11 @@ const JpegKernels* kernelsFor(SimdLevel level);
 // ("portable", "sse2" or "avx2") so that a path can be forced from outside.
 SimdLevel selectedSimdLevel();
 
-// The kernels chosen once for the process.
+// The kernels of the path in use: the selected one until a caller of
+// RovovezPrimitivesUseSimdLevel (simd_choice.h) picks another.
 const JpegKernels& activeKernels();
+
+// Puts the kernels of `level` in use; false, and nothing changed, when this processor cannot run it.
+bool useSimdLevel(SimdLevel level);
 
 }  // namespace primitives

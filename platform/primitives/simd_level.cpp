@@ -1,7 +1,9 @@
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/primitives/kernels.h"
+#include "platform/primitives/simd_choice.h"
 
 namespace primitives {
 
@@ -47,9 +49,29 @@ SimdLevel selectedSimdLevel() {
   return static_cast<int>(requested) < static_cast<int>(available) ? requested : available;
 }
 
-const JpegKernels& activeKernels() {
-  static const JpegKernels* const active = kernelsFor(selectedSimdLevel());
-  return *active;
+namespace {
+
+// Every path gives the same results, so a switch while other threads decode changes no pixel.
+std::atomic<const JpegKernels*>& activeSlot() {
+  static std::atomic<const JpegKernels*> active{kernelsFor(selectedSimdLevel())};
+  return active;
+}
+
+}  // namespace
+
+const JpegKernels& activeKernels() { return *activeSlot().load(std::memory_order_relaxed); }
+
+bool useSimdLevel(SimdLevel level) {
+  const JpegKernels* kernels = kernelsFor(level);
+  if (kernels == nullptr) return false;
+  activeSlot().store(kernels, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace primitives
+
+int RovovezPrimitivesUseSimdLevel(int level) {
+  using primitives::SimdLevel;
+  if (level < static_cast<int>(SimdLevel::kPortable) || level > static_cast<int>(SimdLevel::kAvx2)) return -1;
+  return primitives::useSimdLevel(static_cast<SimdLevel>(level)) ? 0 : -1;
+}

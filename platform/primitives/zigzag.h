@@ -11,4 +11,14 @@ inline constexpr std::uint8_t kZigzagToNatural[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
+// Zig-zag position of the coefficient at each natural position.
+inline constexpr auto kNaturalToZigzag = [] {
+  struct Table {
+    std::uint8_t at[64];
+    constexpr std::uint8_t operator[](int i) const { return at[i]; }
+  } table{};
+  for (int k = 0; k < 64; ++k) table.at[kZigzagToNatural[k]] = static_cast<std::uint8_t>(k);
+  return table;
+}();
+
 }  // namespace primitives

@@ -95,8 +95,7 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (!Below(key, subKey, target)) return ERROR_INVALID_HANDLE;
-    for (const auto& name : target.path)
-        if (!registry::IsValidKeyName(name)) return ERROR_INVALID_PARAMETER;
+    if (!registry::IsValidKeyPath(target.path)) return ERROR_INVALID_PARAMETER;
     RegistryKey parent;
     Resolve(key, parent);
     const LONG status = registry::Write([&](Tree& tree) {
@@ -259,9 +258,7 @@ std::optional<Value> GetValue(HKEY root, std::string_view path, std::string_view
 LONG SetValue(HKEY root, std::string_view path, std::string_view name, Value value) {
     RegistryKey target;
     if (!Below(root, std::string(path).c_str(), target)) return ERROR_INVALID_HANDLE;
-    if (!registry::IsValidValueName(name)) return ERROR_INVALID_PARAMETER;
-    for (const auto& keyName : target.path)
-        if (!registry::IsValidKeyName(keyName)) return ERROR_INVALID_PARAMETER;
+    if (!registry::IsValidValueName(name) || !registry::IsValidKeyPath(target.path)) return ERROR_INVALID_PARAMETER;
     return registry::Write([&](Tree& tree) {
         Key* key = &tree.Of(target.root);
         for (const auto& keyName : target.path) key = &key->subkeys[keyName];

@@ -5,10 +5,15 @@
 // $XDG_CONFIG_HOME/rovovez/registry.txt ($XDG_CONFIG_HOME defaults to ~/.config). Every write
 // replaces the file atomically (temporary file, then rename) under an advisory lock on a
 // companion ".lock" file, after re-reading the file if another process changed it, so writers in
-// several processes neither corrupt it nor lose each other's changes. A damaged file is never
-// overwritten: every call answers ERROR_REGISTRY_CORRUPT and RegistryLastProblem() says why.
+// several processes neither corrupt it nor lose each other's changes; a writer that cannot get
+// the lock within 5 seconds gives up. A damaged file, including one cut short or emptied, is
+// never overwritten: every call answers ERROR_REGISTRY_CORRUPT and RegistryLastProblem() says
+// why. A registry whose file or folders another user owns or could write is not used, and with
+// neither XDG_CONFIG_HOME nor HOME set there is no registry: calls answer ERROR_REGISTRY_IO_FAILED.
 //
-// Key paths use '\' between names; names compare without regard to ASCII case. Handles stand for
+// Key paths use '\' between names; names compare without regard to ASCII case. A key name has
+// at most 255 bytes, a value name at most 16383, and a key lies at most 512 levels below its
+// root: longer names and deeper keys are refused with ERROR_INVALID_PARAMETER. Handles stand for
 // a key path: a handle whose key was deleted answers ERROR_KEY_DELETED.
 #pragma once
 
@@ -68,7 +73,7 @@ bool RegistryKeyExists(HKEY root, std::string_view path);
 // registration, so that a failed registration leaves nothing half written.
 LONG RegistryTransact(const std::function<LONG()>& steps);
 
-// The file the registry lives in, for messages.
+// The file the registry lives in, for messages ("" when there is no place for one).
 std::string RegistryFilePath();
 // Why the last call of this thread failed with ERROR_REGISTRY_CORRUPT or ERROR_REGISTRY_IO_FAILED
 // (file, line and fault), empty after a success.

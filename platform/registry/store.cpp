@@ -1,15 +1,21 @@
 #include "platform/registry/store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+
+#include "platform/kernel/file_trust.h"
 
 namespace registry {
 namespace {
@@ -24,6 +30,14 @@ struct Stamp {
                modified.tv_nsec == o.modified.tv_nsec;
     }
 };
+
+Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+// The file's stamp now; an empty one when it is missing.
+Stamp StampOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? StampOf(st) : Stamp{};
+}
 
 // What this process last read or wrote; used again while the file's stamp is unchanged.
 // File times are coarser than the time between two writes, and a replaced file's inode number
@@ -53,6 +67,11 @@ std::string Errno(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool MakeFolders(const std::string& file) {
     for (std::size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
         const std::string folder = file.substr(0, slash);
@@ -61,27 +80,59 @@ bool MakeFolders(const std::string& file) {
     return true;
 }
 
+std::string NotUsed(const std::string& path, const std::string& why) {
+    return "the registry " + path + " is not used: " + why;
+}
+
+// Whoever can write the registry's folder or one above it can replace the file, and with it the
+// modules that class creation loads: such a folder is not used. "" when the folder is sound.
+std::string WhyFolderUnusable(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) return Errno("cannot examine the folder of", path);
+    const std::string why = kernel::WhyUntrustedPath(resolved);
+    return why.empty() ? why : NotUsed(path, why);
+}
+
+// How long a writer waits for another one before it gives up.
+constexpr long kLockWaitMs = 5000;
+
+long MillisecondsSince(const timespec& start) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 // The advisory lock lives on a companion file: the registry file itself is replaced by rename,
-// so a lock on it would not exclude a writer that opened the new one.
+// so a lock on it would not exclude a writer that opened the new one. A process that keeps the
+// lock without writing (hung, or stopped in a debugger) makes writers fail with a message after
+// kLockWaitMs rather than wait without a word; while other writers get their turns and change
+// the file, a writer in the queue waits on.
 class FileLock {
 public:
-    FileLock(const std::string& path, int operation) {
+    explicit FileLock(const std::string& path) {
         if (!MakeFolders(path)) {
             LastProblem() = Errno("cannot create the folder of", path);
             return;
         }
+        if (std::string why = WhyFolderUnusable(path); !why.empty()) {
+            LastProblem() = std::move(why);
+            return;
+        }
         const std::string lockPath = path + ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd_ < 0) {
             LastProblem() = Errno("cannot open", lockPath);
             return;
         }
-        while (::flock(fd_, operation) != 0) {
-            if (errno == EINTR) continue;
-            LastProblem() = Errno("cannot lock", lockPath);
+        struct stat st {};
+        std::string why = ::fstat(fd_, &st) != 0 ? Errno("cannot examine", lockPath) : kernel::WhyUntrusted(lockPath, st);
+        if (!why.empty()) why = NotUsed(path, why);
+        if (why.empty()) why = Acquire(path, lockPath);
+        if (!why.empty()) {
+            LastProblem() = std::move(why);
             ::close(fd_);
             fd_ = -1;
-            return;
         }
     }
     ~FileLock() {
@@ -92,6 +143,29 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
+    // Polls, with growing pauses, as flock has no time-out of its own; "" once the lock is held.
+    std::string Acquire(const std::string& path, const std::string& lockPath) {
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        Stamp seen = StampOf(path);
+        long pauseUs = 100;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return Errno("cannot lock", lockPath);
+            if (MillisecondsSince(start) >= kLockWaitMs) {
+                if (StampOf(path) == seen)
+                    return "the registry is locked by another process that has written nothing for " +
+                           std::to_string(kLockWaitMs / 1000) + " seconds (lock file " + lockPath +
+                           "); nothing was written";
+                seen = StampOf(path);
+                ::clock_gettime(CLOCK_MONOTONIC, &start);
+            }
+            ::usleep(static_cast<useconds_t>(pauseUs));
+            pauseUs = pauseUs < 20000 ? pauseUs * 2 : pauseUs;
+        }
+        return {};
+    }
+
     int fd_ = -1;
 };
 
@@ -107,8 +181,6 @@ bool ReadWhole(int fd, std::string& text) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }
-
-Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
 
 // Brings the cache up to date with the file (the caller holds the cache and the file lock).
 LONG Refresh(Cache& cache, const std::string& path) {
@@ -128,6 +200,11 @@ LONG Refresh(Cache& cache, const std::string& path) {
         return ERROR_SUCCESS;
     }
     if (cache.valid && !cache.racy && cache.stamp == StampOf(st)) return ERROR_SUCCESS;
+    cache.valid = false;
+    if (std::string why = WhyFolderUnusable(path); !why.empty()) {
+        LastProblem() = std::move(why);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         LastProblem() = Errno("cannot open", path);
@@ -141,9 +218,13 @@ LONG Refresh(Cache& cache, const std::string& path) {
         LastProblem() = Errno("cannot read", path);
         return ERROR_REGISTRY_IO_FAILED;
     }
+    if (std::string why = kernel::WhyUntrusted(path, opened); !why.empty()) {
+        LastProblem() = NotUsed(path, why);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
     Tree tree;
     std::string problem;
-    if (!text.empty() && !Parse(text, tree, problem)) {
+    if (!Parse(text, tree, problem)) {
         cache.valid = false;
         LastProblem() = "the registry file " + path + " is damaged (" + problem + "); it is left as it is";
         return ERROR_REGISTRY_CORRUPT;
@@ -168,11 +249,39 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// The temporary files are named "<file>.tmp.<pid>.<random>" (before, "<file>.tmp.<pid>"). A
+// writer that died left its own behind; they are removed by the next writer, which holds the
+// lock, so no other writer can be at work. Files of live processes (or of a process id now
+// taken by another) are left alone, and so is anything that is no plain file of this user.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp.";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        pid_t writer = 0;
+        const auto [end, status] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+        if (status != std::errc() || writer <= 0 || (end != rest.data() + rest.size() && *end != '.')) continue;
+        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // Writes the tree to a temporary file beside the registry file and renames it over it, so that
-// a reader sees either the old or the new file, never a part of one.
+// a reader sees either the old or the new file, never a part of one. The temporary file gets a
+// name nobody can foresee and is created only when nothing has that name yet (no symbolic link
+// is followed), so that nobody else can have prepared it.
 LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
-    const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RemoveStaleTemporaries(path);
+    std::string temporary = path + ".tmp." + std::to_string(::getpid()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         LastProblem() = Errno("cannot create", temporary);
         return ERROR_REGISTRY_IO_FAILED;
@@ -188,9 +297,7 @@ LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
     }
     // The rename itself is made durable too, so that a crash right after cannot bring the old
     // file back; a folder that cannot be synced costs only that guarantee.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);
@@ -211,26 +318,35 @@ std::string& LastProblem() {
 
 std::string FilePath() {
     if (const char* file = std::getenv("ROVOVEZ_REGISTRY_FILE"); file && *file) return file;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        config = std::string(home && *home ? home : "/tmp") + "/.config";
-    }
-    return config + "/rovovez/registry.txt";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/rovovez/registry.txt";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::string(home) + "/.config/rovovez/registry.txt";
+    return {};  // no place of this user's own: a shared one such as /tmp would not be safe
 }
 
 namespace {
 // The content a transaction of this thread works on, or NULL outside a transaction. While it
 // runs, the transaction holds the cache and the file lock, so its own calls take neither.
 thread_local Tree* t_transaction = nullptr;
+
+// The registry file, or "" with the reason in LastProblem().
+std::string UsableFilePath() {
+    std::string path = FilePath();
+    if (path.empty())
+        LastProblem() =
+            "the registry has no place: neither XDG_CONFIG_HOME nor HOME names a full path (a shared folder such "
+            "as /tmp is not used instead)";
+    return path;
+}
+
 }  // namespace
 
 LONG Read(const std::function<LONG(const Tree&)>& reader) {
     if (t_transaction) return reader(*t_transaction);
     // No file lock: writers replace the file by rename, so whatever is opened is a whole file.
-    const std::string path = FilePath();
+    const std::string path = UsableFilePath();
+    if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
     Cache& cache = TheCache();
     std::lock_guard guard(cache.lock);
     if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
@@ -250,10 +366,11 @@ LONG Write(const std::function<LONG(Tree&)>& writer) {
 
 LONG Transact(const std::function<LONG()>& steps) {
     if (t_transaction) return steps();  // already inside one: it becomes part of it
-    const std::string path = FilePath();
+    const std::string path = UsableFilePath();
+    if (path.empty()) return ERROR_REGISTRY_IO_FAILED;
     Cache& cache = TheCache();
     std::lock_guard guard(cache.lock);
-    FileLock fileLock(path, LOCK_EX);
+    FileLock fileLock(path);
     if (!fileLock.held()) return ERROR_REGISTRY_IO_FAILED;
     if (const LONG status = Refresh(cache, path); status != ERROR_SUCCESS) return status;
     LastProblem().clear();

@@ -8,7 +8,8 @@
 
 namespace registry {
 
-// ROVOVEZ_REGISTRY_FILE, else $XDG_CONFIG_HOME/rovovez/registry.txt, else ~/.config/...
+// ROVOVEZ_REGISTRY_FILE, else $XDG_CONFIG_HOME/rovovez/registry.txt, else $HOME/.config/...;
+// "" when neither names a full path (Read and Write then fail with ERROR_REGISTRY_IO_FAILED).
 std::string FilePath();
 
 // Runs `reader` on the current content (re-read first when the file changed on disk).

@@ -5,11 +5,15 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace registry {
 namespace {
 
-constexpr std::string_view kHeader = "Rovovez registry 1";
+// The first form had no closing line; it is read, and the next write gives the second.
+constexpr std::string_view kFirstHeader = "Rovovez registry 1";
+constexpr std::string_view kHeader = "Rovovez registry 2";
+constexpr std::string_view kClosing = "end";
 
 void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
@@ -26,6 +30,18 @@ void AppendQuoted(std::string& out, std::string_view text) {
         }
     }
     out += '"';
+}
+
+bool HasNoControlCharacters(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// A key name as the file may hold it: without the length bound, which older versions did not
+// have, so that a file they wrote stays readable.
+bool IsKeyNameText(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos && HasNoControlCharacters(name);
 }
 
 int HexDigit(char c) {
@@ -93,12 +109,19 @@ void SerializeValue(std::string& out, const std::string& name, const Value& valu
     out += '\n';
 }
 
-void SerializeKey(std::string& out, const std::string& path, const Key& key) {
-    out += '[';
-    out += path;
-    out += "]\n";
-    for (const auto& [name, value] : key.values) SerializeValue(out, name, value);
-    for (const auto& [name, subkey] : key.subkeys) SerializeKey(out, path + "\\" + name, subkey);
+// Each key as a line with its full path, then its values, then its subkeys in their order.
+void SerializeKey(std::string& out, const std::string& rootPath, const Key& root) {
+    std::vector<std::pair<std::string, const Key*>> pending{{rootPath, &root}};
+    while (!pending.empty()) {
+        const auto [path, key] = std::move(pending.back());
+        pending.pop_back();
+        out += '[';
+        out += path;
+        out += "]\n";
+        for (const auto& [name, value] : key->values) SerializeValue(out, name, value);
+        for (auto child = key->subkeys.rbegin(); child != key->subkeys.rend(); ++child)
+            pending.emplace_back(path + "\\" + child->first, &child->second);
+    }
 }
 
 bool ParseValue(std::string_view line, Key& key, std::string& error) {
@@ -171,6 +194,53 @@ bool ParseValue(std::string_view line, Key& key, std::string& error) {
 
 }  // namespace
 
+Key::Key(const Key& other) : values(other.values) {
+    std::vector<std::pair<const Key*, Key*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        for (const auto& [name, child] : from->subkeys) {
+            Key& copy = to->subkeys.try_emplace(to->subkeys.end(), name)->second;
+            copy.values = child.values;
+            if (!child.subkeys.empty()) pending.emplace_back(&child, &copy);
+        }
+    }
+}
+
+Key& Key::operator=(const Key& other) {
+    if (this != &other) *this = Key(other);
+    return *this;
+}
+
+Key::~Key() {
+    // The subkeys are taken out level by level, so that every key is destroyed without subkeys.
+    using Subkeys = decltype(subkeys);
+    if (subkeys.empty()) return;
+    std::vector<Subkeys> pending;
+    pending.push_back(std::exchange(subkeys, Subkeys{}));
+    while (!pending.empty()) {
+        Subkeys level = std::move(pending.back());
+        pending.pop_back();
+        for (auto& entry : level)
+            if (!entry.second.subkeys.empty()) pending.push_back(std::exchange(entry.second.subkeys, Subkeys{}));
+    }
+}
+
+bool Key::operator==(const Key& other) const {
+    if (values != other.values) return false;
+    std::vector<std::pair<const Key*, const Key*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->subkeys.size() != b->subkeys.size()) return false;
+        for (auto i = a->subkeys.begin(), j = b->subkeys.begin(); i != a->subkeys.end(); ++i, ++j) {
+            if (i->first != j->first || i->second.values != j->second.values) return false;
+            if (!i->second.subkeys.empty() || !j->second.subkeys.empty()) pending.emplace_back(&i->second, &j->second);
+        }
+    }
+    return true;
+}
+
 bool IgnoreCaseLess::operator()(std::string_view a, std::string_view b) const {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -196,13 +266,16 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 bool IsValidValueName(std::string_view name) {
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
+    return name.size() <= kMaxValueNameLength && HasNoControlCharacters(name);
 }
 
-bool IsValidKeyName(std::string_view name) {
-    return !name.empty() && name.find('\\') == std::string_view::npos && IsValidValueName(name);
+bool IsValidKeyName(std::string_view name) { return name.size() <= kMaxKeyNameLength && IsKeyNameText(name); }
+
+bool IsValidKeyPath(const std::vector<std::string>& path) {
+    if (path.size() > kMaxKeyDepth) return false;
+    for (const auto& name : path)
+        if (!IsValidKeyName(name)) return false;
+    return true;
 }
 
 const Key* FindKey(const Key& root, const std::vector<std::string>& path) {
@@ -223,11 +296,17 @@ std::string Serialize(const Tree& tree) {
     std::string out(kHeader);
     out += '\n';
     for (Root root : kRoots) SerializeKey(out, RootName(root), tree.Of(root));
+    out += kClosing;
+    out += '\n';
     return out;
 }
 
 bool Parse(std::string_view text, Tree& tree, std::string& problem) {
     tree = Tree{};
+    if (text.empty()) {
+        problem = "the file is empty";
+        return false;
+    }
     Key* current = nullptr;
     int number = 0;
     auto fail = [&](const std::string& why) {
@@ -235,18 +314,26 @@ bool Parse(std::string_view text, Tree& tree, std::string& problem) {
         return false;
     };
     bool headerSeen = false;
+    bool closingExpected = false;
+    bool closed = false;
     while (!text.empty()) {
         ++number;
         const auto end = text.find('\n');
         if (end == std::string_view::npos) return fail("the file ends in the middle of a line");
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end + 1);
+        if (closed) return fail("text after the closing line");
         if (!headerSeen) {
-            if (line != kHeader) return fail("not a registry file (header missing)");
+            if (line != kHeader && line != kFirstHeader) return fail("not a registry file (header missing)");
+            closingExpected = line == kHeader;
             headerSeen = true;
             continue;
         }
         if (line.empty()) continue;
+        if (closingExpected && line == kClosing) {
+            closed = true;
+            continue;
+        }
         if (line.front() == '[') {
             if (line.back() != ']') return fail("malformed key line");
             const std::vector<std::string> names = SplitPath(line.substr(1, line.size() - 2));
@@ -258,9 +345,11 @@ bool Parse(std::string_view text, Tree& tree, std::string& problem) {
                 root = Root::CurrentUser;
             else
                 return fail("unknown root " + names[0]);
+            if (names.size() - 1 > kMaxKeyDepth)
+                return fail("key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             current = &tree.Of(root);
             for (std::size_t i = 1; i < names.size(); ++i) {
-                if (!IsValidKeyName(names[i])) return fail("bad key name");
+                if (!IsKeyNameText(names[i])) return fail("bad key name");
                 current = &current->subkeys[names[i]];
             }
             continue;
@@ -269,9 +358,9 @@ bool Parse(std::string_view text, Tree& tree, std::string& problem) {
         std::string error;
         if (!ParseValue(line, *current, error)) return fail(error);
     }
-    if (!headerSeen) {
-        number = 1;
-        return fail("not a registry file (header missing)");
+    if (closingExpected && !closed) {
+        problem = "the closing line is missing after line " + std::to_string(number) + " (the file was cut short)";
+        return false;
     }
     return true;
 }

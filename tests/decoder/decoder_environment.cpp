@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tests/decoder/jpeg_fixtures.h"
+
 #include <cstdlib>
 
 const char* BuildProgramFolder() { return ROVOVEZ_BUILD_PROGRAM_FOLDER; }
@@ -27,6 +29,21 @@ JpegPicture DecodePicture(const std::vector<std::uint8_t>& jpeg) {
   JpegPicture picture;
   DecodeJpegPicture(decoder, copy.data.get(), copy.size, picture);
   return picture;
+}
+
+double PsnrAgainstTurbo(const JpegPicture& picture, const std::vector<std::uint8_t>& jpeg) {
+  const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
+  if (picture.width != reference.width || picture.height != reference.height ||
+      picture.bytesPerPixel != reference.channels) {
+    return 0;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(reference.width) * reference.channels;
+  std::vector<std::uint8_t> ours;
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride;
+    ours.insert(ours.end(), row, row + rowBytes);
+  }
+  return fixtures::Psnr(ours.data(), reference.pixels.data(), ours.size());
 }
 
 DecoderFields JpegDecoderProbe::Read(const JpegDecoder& d) {

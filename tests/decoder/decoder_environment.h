@@ -28,6 +28,10 @@ struct ExactCopy {
 // The feed slot's whole call sequence on a fresh decoder.
 JpegPicture DecodePicture(const std::vector<std::uint8_t>& jpeg);
 
+// PSNR in dB of the picture's pixels (its padded rows trimmed) against libjpeg-turbo's decoding
+// of the same bytes; 0 when the sizes differ.
+double PsnrAgainstTurbo(const JpegPicture& picture, const std::vector<std::uint8_t>& jpeg);
+
 // The fields of a decoder that its tests look at.
 struct DecoderFields {
   std::int32_t mcusPerRow, mcusPerColumn, mcuWidth, mcuHeight, planeWidth, planeHeight, padBottom;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <map>
+#include <string>
 
 #include "tests/decoder/decoder_environment.h"
 #include "tests/decoder/jpeg_fixtures.h"
@@ -16,7 +20,21 @@ using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::Fixture;
 
-constexpr double kMinimumPsnr = 45.0;
+// The pictures that do not match libjpeg-turbo exactly, each with the PSNR it was measured at (cut
+// to a tenth of a dB): they differ where the chroma is upsampled at the right and bottom edges of a
+// picture whose size is no multiple of its MCU. Every other picture matches libjpeg-turbo byte for
+// byte, so that a rounding fault anywhere in the decode fails many cases, not only those near a
+// common floor.
+double MeasuredPsnrFloor(const std::string& name) {
+  static const std::map<std::string, double> kFloors = {
+      {"YCbCr_100x75_422", 65.5},        {"YCbCr_100x75_420", 63.3},       {"Extended_100x75_420", 63.3},
+      {"Restart1_100x75_420", 63.3},     {"Restart3_100x75_422", 65.5},    {"Progressive_100x75_420", 63.3},
+      {"Progressive_100x75_422", 65.5},  {"Progressive_Restart2_100x75", 63.3}, {"Spectral_100x75_420", 63.3},
+      {"Cmyk_100x75_420", 68.7},         {"Ycck_100x75_420", 63.8},        {"Ycck_Progressive_100x75_420", 63.8},
+  };
+  const auto found = kFloors.find(name);
+  return found == kFloors.end() ? std::numeric_limits<double>::infinity() : found->second;
+}
 
 JpegSampling ClassOf(const Fixture& fixture) {
   if (fixture.colour == Colour::Grey || (fixture.hSampling == 1 && fixture.vSampling == 1)) {
@@ -52,7 +70,14 @@ TEST_P(Conformance, MatchesLibjpegTurbo) {
   const double psnr = fixtures::Psnr(ours.data(), reference.pixels.data(), ours.size());
   RecordProperty("psnr", std::to_string(psnr));
   std::printf("%-28s %4d x %-4d PSNR %.2f dB\n", fixture.name.c_str(), picture.width, picture.height, psnr);
-  EXPECT_GE(psnr, kMinimumPsnr);
+  const double floor = MeasuredPsnrFloor(fixture.name);
+  if (std::isinf(floor)) {
+    const auto differing = std::mismatch(ours.begin(), ours.end(), reference.pixels.begin());
+    EXPECT_TRUE(differing.first == ours.end())
+        << "first difference at byte " << (differing.first - ours.begin()) << " of " << ours.size();
+  } else {
+    EXPECT_GE(psnr, floor);
+  }
 }
 
 // Named after the picture: colour, size, sampling, coding and restart interval.
@@ -95,10 +120,9 @@ const Fixture kFixtures[] = {
     {"Ycck_Progressive_100x75_420", 100, 75, Colour::Ycck, 2, 2, Coding::Progressive},
 };
 
-// Sequential 4:2:0 pictures are upsampled one MCU row at a time: each MCU row's chroma has the
-// true last chroma row of the row above on its top edge, and a copy of its own last row on its
-// bottom edge (the row below is not decoded yet). A picture red above and blue below an MCU row
-// boundary shows both.
+// Sequential 4:2:0 pictures are upsampled one MCU row at a time, yet on both sides of an MCU row
+// boundary the chroma leans on the true chroma row across it, as a whole-picture upsampler's
+// does. A picture red above and blue below an MCU row boundary shows both sides blended.
 TEST(SequentialUpsampling, BordersOfEachMcuRow) {
   ASSERT_EQ(Primitives().Stage(), 0);
   constexpr int kWidth = 16, kHeight = 48;
@@ -125,9 +149,9 @@ TEST(SequentialUpsampling, BordersOfEachMcuRow) {
     return largest;
   };
   for (const int boundary : {16, 32}) {
-    // Above the boundary: the MCU row's own last chroma row, so the colour stays as it was.
-    EXPECT_LE(distance(ours(boundary - 1), ours(boundary - 8)), 2) << boundary;
-    EXPECT_GE(distance(ours(boundary - 1), theirs(boundary - 1)), 10) << boundary;
+    // Above the boundary: blended with the row below.
+    EXPECT_GE(distance(ours(boundary - 1), ours(boundary - 8)), 10) << boundary;
+    EXPECT_LE(distance(ours(boundary - 1), theirs(boundary - 1)), 2) << boundary;
     // Below it: blended with the row above, as a whole-picture upsampler does.
     EXPECT_GE(distance(ours(boundary), ours(boundary + 8)), 10) << boundary;
     EXPECT_LE(distance(ours(boundary), theirs(boundary)), 2) << boundary;

@@ -137,6 +137,46 @@ TEST(DestinationRows, OnlyThePictureIsWritten) {
   }
 }
 
+// With a row sink the picture passes through a destination of two MCU rows: every row arrives
+// once, in order, while it is there, and the rows are those of a whole-picture decode.
+TEST(RowSink, HandsOverEveryRowInOrder) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  struct Kind {
+    fixtures::Coding coding;
+    int hSampling, vSampling;
+  };
+  for (const Kind kind : {Kind{fixtures::Coding::Baseline, 2, 2}, Kind{fixtures::Coding::Progressive, 2, 2},
+                          Kind{fixtures::Coding::Baseline, 2, 1}, Kind{fixtures::Coding::Progressive, 1, 1}}) {
+    const std::vector<std::uint8_t> jpeg =
+        fixtures::Encode({"", 101, 75, Colour::YCbCr, kind.hSampling, kind.vSampling, kind.coding});
+    const JpegPicture whole = DecodePicture(jpeg);
+    ASSERT_EQ(whole.result, JpegOk);
+    const ExactCopy bytes(jpeg);
+    JpegDecoder decoder(Primitives());
+    JpegPicture streamed;
+    std::vector<std::uint8_t> ring;
+    std::vector<std::uint8_t> collected;
+    std::int32_t nextRow = 0;
+    const auto buffer = [&ring](std::size_t count) {
+      ring.assign(count, 0);
+      return ring.data();
+    };
+    const auto finished = [&](std::int32_t firstRow, std::int32_t count) {
+      EXPECT_EQ(firstRow, nextRow);
+      nextRow = firstRow + count;
+      for (std::int32_t row = firstRow; row < nextRow; ++row) {
+        const std::uint8_t* pixels = ring.data() + (row % decoder.SinkRows()) * streamed.stride;
+        collected.insert(collected.end(), pixels, pixels + streamed.stride);
+      }
+    };
+    ASSERT_EQ(DecodeJpegPictureInto(decoder, bytes.data.get(), bytes.size, streamed, buffer, finished), JpegOk);
+    EXPECT_EQ(ring.size(), static_cast<std::size_t>(streamed.stride) * (kind.vSampling * 16));
+    EXPECT_EQ(nextRow, 75);
+    collected.resize(whole.pixels.size());  // the whole picture's buffer has one row more
+    EXPECT_EQ(collected, whole.pixels);
+  }
+}
+
 // Reset releases what an unclosed picture left (LeakSanitizer reports it otherwise), and the
 // next picture decodes as on a fresh decoder.
 TEST(DecoderReset, WithoutCloseStartsAfresh) {

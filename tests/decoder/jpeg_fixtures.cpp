@@ -106,12 +106,13 @@ std::vector<std::uint8_t> Encode(const Fixture& fixture, const std::vector<std::
   info.in_color_space = inputSpaces[static_cast<int>(fixture.colour)];
   jpeg_set_defaults(&info);
   jpeg_set_colorspace(&info, jpegSpaces[static_cast<int>(fixture.colour)]);
-  jpeg_set_quality(&info, fixture.quality, TRUE);
+  jpeg_set_quality(&info, fixture.quality, fixture.baselineTables ? TRUE : FALSE);
   info.dct_method = JDCT_ISLOW;
   for (int c = 0; c < components; ++c) {
     const bool subsampled = c == 0 || c == 3;
-    info.comp_info[c].h_samp_factor = subsampled ? fixture.hSampling : 1;
-    info.comp_info[c].v_samp_factor = subsampled ? fixture.vSampling : 1;
+    const bool written = static_cast<std::size_t>(c) < fixture.factors.size();
+    info.comp_info[c].h_samp_factor = written ? fixture.factors[c].h : subsampled ? fixture.hSampling : 1;
+    info.comp_info[c].v_samp_factor = written ? fixture.factors[c].v : subsampled ? fixture.vSampling : 1;
   }
   info.restart_interval = static_cast<unsigned int>(fixture.restartInterval);
 

@@ -25,6 +25,11 @@ enum class Coding {
   SpectralSelection,   // SOF2, every scan al 0
 };
 
+struct Factors {
+  int h;
+  int v;
+};
+
 struct Fixture {
   std::string name;
   int width;
@@ -35,6 +40,11 @@ struct Fixture {
   Coding coding = Coding::Baseline;
   int restartInterval = 0;  // MCUs
   int quality = 90;
+  // False lets low qualities give tables with values above 255, which libjpeg writes as 16-bit
+  // values in an extended sequential (SOF1) or progressive frame.
+  bool baselineTables = true;
+  // Every component's factors as written, in place of hSampling and vSampling; empty for those.
+  std::vector<Factors> factors = {};
 };
 
 // Encodes a picture of gradients, edges and texture.

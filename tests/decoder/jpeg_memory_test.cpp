@@ -76,21 +76,23 @@ TEST(SequentialMemory, DoesNotGrowWithThePictureHeight) {
     EXPECT_EQ(high.bytes, low.bytes) << h << "x" << v;
     EXPECT_EQ(high.count, low.count) << h << "x" << v;
     // Three components, each with a decoded and a full-resolution plane of one MCU row of at
-    // most 16 rows (plus border), and a saved row; the tables, with the primitives' decoding
+    // most 16 rows (plus border), and three saved rows; the tables, with the primitives' decoding
     // tables and state, are fixed and small.
-    const std::size_t planes = 3 * (642 * 18 + 640 * 16 + 642);
+    const std::size_t planes = 3 * (642 * 18 + 640 * 16 + 3 * 640);
     EXPECT_LE(low.bytes, planes + kFixedBytes) << h << "x" << v;
   }
 }
 
-TEST(ProgressiveMemory, KeepsTheWholePictureOnce) {
+// The coefficients of the whole picture, once; the rebuild goes through planes of one MCU row as
+// a sequential picture does.
+TEST(ProgressiveMemory, KeepsTheWholePictureOnlyAsCoefficients) {
   ASSERT_EQ(Primitives().Stage(), 0);
   const Allocated progressive =
       AllocatedByDecoding(fixtures::Encode({"", 640, 480, Colour::YCbCr, 2, 2, Coding::Progressive}));
   const std::size_t store = 40 * 30 * 2560;  // 2560 bytes for each 16 x 16 MCU
   EXPECT_GE(progressive.bytes, store);
   // Progressive streams define their Huffman tables anew before most scans.
-  EXPECT_LE(progressive.bytes, store + 3 * (642 * 482 + 640 * 480 + 642) + 4 * kFixedBytes);
+  EXPECT_LE(progressive.bytes, store + 3 * (642 * 18 + 640 * 16 + 3 * 640) + 4 * kFixedBytes);
 }
 
 }  // namespace

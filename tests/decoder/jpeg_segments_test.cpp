@@ -17,8 +17,10 @@ using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::JpegStream;
 using fixtures::MakeSegment;
+using fixtures::MergedBodies;
 using fixtures::RawBytes;
 using fixtures::Segment;
+using fixtures::WidenQuantTables;
 
 constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9, APP0 = 0xE0, APP14 = 0xEE;
 
@@ -49,20 +51,6 @@ void RepeatLastScan(JpegStream& stream, int copies) {
   const Segment last = stream.segments[stream.IndexOf(EOI) - 1];
   for (int copy = 0; copy < copies; ++copy) {
     stream.InsertBefore(EOI, last);
-  }
-}
-
-// Rewrites every quantisation table with 16-bit values.
-void WidenQuantTables(JpegStream& stream) {
-  for (Segment& segment : stream.segments) {
-    if (segment.code != DQT) {
-      continue;
-    }
-    std::vector<std::uint8_t> wide = {static_cast<std::uint8_t>(0x10 | segment.body[0])};
-    for (std::size_t i = 1; i < segment.body.size(); ++i) {
-      wide.insert(wide.end(), {0, segment.body[i]});
-    }
-    segment.body = wide;
   }
 }
 
@@ -121,12 +109,6 @@ const Refusal kRefusals[] = {
     {"HugeSequentialFrame", ColourPicture,
      [](JpegStream& s) { std::fill_n(s.First(SOF0).body.begin() + 1, 4, std::uint8_t{0xFF}); }, JpegNotSupported},
     {"QuantTableId4", ColourPicture, [](JpegStream& s) { s.First(DQT).body[0] = 4; }, JpegBadQuantTableId},
-    {"QuantValueAbove255", ColourPicture,
-     [](JpegStream& s) {
-       WidenQuantTables(s);
-       s.First(DQT).body[1] = 1;  // the first value becomes 256 + its low byte
-     },
-     JpegNotSupported},
     {"QuantTableOneByteShort", ColourPicture, [](JpegStream& s) { s.First(DQT).body.pop_back(); },
      JpegBadSegmentLength},
     {"HuffmanCountsAbove256", ColourPicture,
@@ -205,7 +187,7 @@ const Refusal kRefusals[] = {
        }
        s.segments.resize(s.IndexOf(SOS) + 1);
      },
-     JpegOk, JpegPrimitiveFailed},
+     JpegOk, JpegDataEnded},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, Refused, testing::ValuesIn(kRefusals),
@@ -228,16 +210,6 @@ TEST_P(DecodesAsOriginal, PixelForPixel) {
   const JpegPicture variant = DecodePicture(Edited(GetParam().picture(), GetParam().edit));
   ASSERT_EQ(variant.result, JpegOk);
   EXPECT_EQ(variant.pixels, original.pixels);
-}
-
-std::vector<std::uint8_t> MergedBodies(JpegStream& s, std::uint8_t code) {
-  std::vector<std::uint8_t> body;
-  for (const Segment& segment : s.segments) {
-    if (segment.code == code) {
-      body.insert(body.end(), segment.body.begin(), segment.body.end());
-    }
-  }
-  return body;
 }
 
 const Variant kVariants[] = {
@@ -432,7 +404,9 @@ TEST(ColourConversion, GreyIsRepeatedIntoBlueGreenAndRed) {
   }
 }
 
-TEST(ProgressiveScans, WithoutAcScansNothingIsWritten) {
+// Without its AC scans the picture never gets its last bits: the data ended too early, even when
+// EOI follows, and nothing is written.
+TEST(ProgressiveScans, WithoutAcScansThePictureHasEndedTooEarly) {
   ASSERT_EQ(Primitives().Stage(), 0);
   JpegStream stream(fixtures::Encode({"", 32, 32, Colour::YCbCr, 2, 2, Coding::Progressive}));
   // Keep the scans up to the first AC scan (Ss != 0).
@@ -445,7 +419,7 @@ TEST(ProgressiveScans, WithoutAcScansNothingIsWritten) {
   }
   stream.segments.push_back(MakeSegment(EOI, {}));
   const JpegPicture decoded = DecodePicture(stream.Bytes());
-  ASSERT_EQ(decoded.result, JpegOk);
+  ASSERT_EQ(decoded.result, JpegDataEnded);
   EXPECT_TRUE(std::all_of(decoded.pixels.begin(), decoded.pixels.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -504,7 +478,7 @@ TEST_P(Geometry, Of100By75) {
 // {mcusPerRow, mcusPerColumn, mcuWidth, mcuHeight, planeWidth, planeHeight, padBottom}
 const GeometryCase kGeometries[] = {
     {"Sequential420", Coding::Baseline, 2, 2, {7, 5, 16, 16, 112, 16, 5}},
-    {"Progressive420", Coding::Progressive, 2, 2, {7, 5, 16, 16, 112, 80, 5}},
+    {"Progressive420", Coding::Progressive, 2, 2, {7, 5, 16, 16, 112, 16, 5}},
     {"Sequential422", Coding::Baseline, 2, 1, {7, 10, 16, 8, 112, 8, 5}},
     {"Sequential444", Coding::Baseline, 1, 1, {13, 10, 8, 8, 104, 8, 5}},
     {"Sequential411", Coding::Baseline, 4, 1, {7, 10, 16, 8, 112, 8, 5}},

@@ -103,4 +103,27 @@ Segment RawBytes(std::vector<std::uint8_t> bytes) {
   return segment;
 }
 
+void WidenQuantTables(JpegStream& stream) {
+  for (Segment& segment : stream.segments) {
+    if (segment.code != 0xDB) {
+      continue;
+    }
+    std::vector<std::uint8_t> wide = {static_cast<std::uint8_t>(0x10 | segment.body[0])};
+    for (std::size_t i = 1; i < segment.body.size(); ++i) {
+      wide.insert(wide.end(), {0, segment.body[i]});
+    }
+    segment.body = wide;
+  }
+}
+
+std::vector<std::uint8_t> MergedBodies(const JpegStream& stream, std::uint8_t code) {
+  std::vector<std::uint8_t> body;
+  for (const Segment& segment : stream.segments) {
+    if (segment.code == code) {
+      body.insert(body.end(), segment.body.begin(), segment.body.end());
+    }
+  }
+  return body;
+}
+
 }  // namespace fixtures

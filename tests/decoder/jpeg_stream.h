@@ -32,4 +32,10 @@ Segment MakeSegment(std::uint8_t code, std::vector<std::uint8_t> body);
 // Bytes put into the stream as they are, without a marker of their own.
 Segment RawBytes(std::vector<std::uint8_t> bytes);
 
+// Rewrites every quantisation table with 16-bit values (the same numbers).
+void WidenQuantTables(JpegStream& stream);
+// The bodies of every segment with this code, one after the other: the tables of several DQT or
+// DHT segments as one segment would hold them.
+std::vector<std::uint8_t> MergedBodies(const JpegStream& stream, std::uint8_t code);
+
 }  // namespace fixtures

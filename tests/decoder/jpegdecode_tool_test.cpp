@@ -3,13 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "tests/decoder/decoder_environment.h"
 #include "tests/decoder/jpeg_fixtures.h"
 
 namespace {
@@ -60,13 +60,13 @@ TEST_F(JpegDecodeTool, WritesGreyAsRgbPpm) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.line, "17 9 1 1 0 0\n");
 
-  const JpegPicture picture = DecodePicture(jpeg);
+  // The pixels are libjpeg-turbo's (this picture decodes to exactly the same samples).
+  const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
+  ASSERT_EQ(reference.channels, 3);
   std::string expected = "P6\n17 9\n255\n";
-  for (int y = 0; y < 9; ++y) {
-    for (int x = 0; x < 17; ++x) {
-      const std::uint8_t* bgr = picture.pixels.data() + y * picture.stride + x * 3;
-      expected += {static_cast<char>(bgr[2]), static_cast<char>(bgr[1]), static_cast<char>(bgr[0])};
-    }
+  for (std::size_t pixel = 0; pixel < 17 * 9; ++pixel) {
+    const std::uint8_t* bgr = reference.pixels.data() + pixel * 3;
+    expected += {static_cast<char>(bgr[2]), static_cast<char>(bgr[1]), static_cast<char>(bgr[0])};
   }
   EXPECT_EQ(Output(), expected);
 }
@@ -77,12 +77,10 @@ TEST_F(JpegDecodeTool, WritesFourComponentsAsCmykPam) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.line, "16 8 4 6 1 0\n");
 
-  const JpegPicture picture = DecodePicture(jpeg);
-  const std::string header = "P7\nWIDTH 16\nHEIGHT 8\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n";
-  std::string expected = header;
-  for (int y = 0; y < 8; ++y) {
-    expected.append(reinterpret_cast<const char*>(picture.pixels.data()) + y * picture.stride, 16 * 4);
-  }
+  const fixtures::Reference reference = fixtures::DecodeWithTurbo(jpeg);
+  ASSERT_EQ(reference.channels, 4);
+  std::string expected = "P7\nWIDTH 16\nHEIGHT 8\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n";
+  expected.append(reinterpret_cast<const char*>(reference.pixels.data()), reference.pixels.size());
   EXPECT_EQ(Output(), expected);
 }
 

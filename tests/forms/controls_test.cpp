@@ -10,6 +10,7 @@
 #include "platform/forms/picture_box.h"
 #include "platform/forms/scrollbar.h"
 #include "platform/forms/tabbed_dialog.h"
+#include "platform/forms/keys.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
@@ -23,6 +24,7 @@
 #include <QAbstractSlider>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -212,7 +214,7 @@ TEST_F(ControlsTest, ValidateWithCancelKeepsTheFocus) {
   test::ShowActive(form);
   text.SetFocus();
   other.SetFocus();
-  QTRY_VERIFY_WITH_TIMEOUT(text.HasFocus(), 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return text.HasFocus(); }, 1000));
   EXPECT_EQ(validations, 1);
   refuse = False;
   other.SetFocus();
@@ -236,6 +238,31 @@ TEST_F(ControlsTest, KeyPressCanCancelOrReplaceTheTypedCharacter) {
   QTest::keyClicks(text.Widget(), QStringLiteral("xab"));
   EXPECT_EQ(text.Text(), QStringLiteral("7b"));
   EXPECT_EQ(keys, "down88;press120;down65;press97;down66;press98;");
+}
+
+TEST_F(ControlsTest, EveryCharacterOfAnAddressTypesIncludingShiftedPunctuationAndOtherAlphabets) {
+  TextBox text(form, QStringLiteral("Text1"));
+  test::ShowActive(form);
+  text.SetFocus();
+  std::vector<Integer> codes;
+  text.KeyDown = [&](Integer& code, Integer&) { codes.push_back(code); };
+  const QString ascii = QStringLiteral("http://admin:p@ss!#$%&*()_+{}|<>?~[];',./=-@cam:8080/T");
+  QTest::keyClicks(text.Widget(), ascii);
+  // Letters beyond ASCII arrive as keys without a virtual-key code of their own.
+  const QString others = QStringLiteral("\u00fcr\u00df\u00e9");
+  for (const QChar c : others) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(text.Widget(), &press);
+    QApplication::sendEvent(text.Widget(), &release);
+  }
+  EXPECT_EQ(text.Text(), ascii + others);
+  // The US layout's punctuation keys raise their OEM codes, shifted or not.
+  const std::vector<std::pair<Qt::Key, Integer>> oem = {{Qt::Key_Colon, 186}, {Qt::Key_Question, 191},
+                                                        {Qt::Key_At, '2'},    {Qt::Key_Bar, 220},
+                                                        {Qt::Key_QuoteDbl, 222}, {Qt::Key_AsciiTilde, 192}};
+  for (const auto& [key, code] : oem) EXPECT_EQ(VirtualKeyCode(key, Qt::ShiftModifier), code) << key;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), Integer{0}), 0) << "a key without a code raises no KeyDown";
 }
 
 TEST_F(ControlsTest, FormKeyPreviewSeesKeysFirstAndCanSwallowThem) {
@@ -470,7 +497,7 @@ TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
   QTest::qWait(30);
   EXPECT_EQ(ticks, 0);  // interval 0: no ticks
   timer.SetInterval(10);
-  QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
   timer.SetEnabled(False);
   const int stopped = ticks;
   QTest::qWait(40);

@@ -230,13 +230,13 @@ TEST_F(FormTest, ActivateAndPaintFollowTheWindow) {
   } form;
   TracingForm other(QStringLiteral("Help"));
   test::ShowActive(form);
-  QTRY_VERIFY_WITH_TIMEOUT(form.paints > 0, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.paints > 0; }, 2000));
   EXPECT_NE(form.trace.find("activate;"), std::string::npos) << form.trace;
   test::ShowActive(other);
   form.trace.clear();
   // Coming back to the front activates it again.
   EXPECT_TRUE(form.BringToFront());
-  QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == form.Window(), 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.Window(); }, 2000));
   EXPECT_NE(form.trace.find("activate;"), std::string::npos) << form.trace;
 }
 

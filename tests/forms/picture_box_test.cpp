@@ -82,7 +82,7 @@ TEST_F(PictureBoxTest, ShowsItsBackColourUntilSomethingIsPainted) {
   form.Show();
   EXPECT_EQ(CentrePixel(pane), 0x000000u);
   PaintSolid(pane.hWnd(), 0x00FF00);
-  QTRY_COMPARE_WITH_TIMEOUT(CentrePixel(pane), 0x00FF00u, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return CentrePixel(pane) == 0x00FF00u; }, 2000)) << std::hex << CentrePixel(pane);
   pane.Cls();
   EXPECT_EQ(CentrePixel(pane), 0x000000u);
 }
@@ -107,7 +107,7 @@ TEST_F(PictureBoxTest, PaintingFromWorkerThreadsRepaintsOnTheGuiThreadCoalesced)
   }
   for (auto& t : workers) t.join();
   EXPECT_EQ(paints, 0);  // nothing is painted on the workers' threads
-  QTRY_VERIFY_WITH_TIMEOUT(paints >= 1, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints >= 1; }, 2000));
   QTest::qWait(30);
   EXPECT_TRUE(paintedOnGuiThread);
   // A hundred hand-overs while the GUI thread was busy become a handful of repaints.

@@ -157,11 +157,11 @@ TEST_F(UserControlTest, PaintHandlerRunsWhenChildrenCoverTheWholeSurface) {
   } covered(form);
   covered.Move(0, 0, 80 * TwipsPerPixelX(), 20 * TwipsPerPixelY());
   form.Show();
-  QTRY_VERIFY_WITH_TIMEOUT(covered.paints > 0, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return covered.paints > 0; }, 2000));
   // A repaint of the child alone is a repaint of the control.
   covered.paints = 0;
   covered.text.Widget()->update();
-  QTRY_VERIFY_WITH_TIMEOUT(covered.paints > 0, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return covered.paints > 0; }, 2000));
 }
 
 }  // namespace

@@ -199,22 +199,31 @@ TEST_F(PictureFetchTest, AnUnreachableServerLeavesTheStatusAsItWas)
     EXPECT_EQ(gone.status, StatusImageReady);
 }
 
+struct MalformedCase {
+    const char* reply;
+    HRESULT result;
+    LONG status;
+};
+
 TEST_F(PictureFetchTest, MalformedAnswersFailThatCallOnly)
 {
-    for (const char* reply : {"garbage\r\n\r\n", "HTTP/1.1 abc OK\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody",
-                              "HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody",
-                              "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
-                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", ""}) {
-        RawReplyServer server(reply);
+    // Broken before the status (the status line or a header): E_FAIL and the status unchanged; broken in
+    // the body: StatusFailed.
+    for (const MalformedCase& c :
+         {MalformedCase{"garbage\r\n\r\n", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 abc OK\r\n\r\n", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nbody", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nthis is no header\r\nContent-Length: 4\r\n\r\nbody", E_FAIL, StatusNoImage},
+          MalformedCase{"", E_FAIL, StatusNoImage},
+          MalformedCase{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", S_OK, StatusFailed},
+          MalformedCase{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nbody\r\n", S_OK, StatusFailed}}) {
+        RawReplyServer server(c.reply);
         Ref<IKRImgSource_HTTP> source = RegisteredSource(server.Url("/x"));
         ASSERT_TRUE(source);
         const Fetch fetch = FetchOnce(source.get());
-        EXPECT_EQ(fetch.bytes, "") << reply;
-        // Broken before the status: E_FAIL and the status unchanged; broken in the body: StatusFailed.
-        if (fetch.result == E_FAIL)
-            EXPECT_EQ(fetch.status, StatusNoImage) << reply;
-        else
-            EXPECT_EQ(fetch.status, StatusFailed) << reply;
+        EXPECT_EQ(fetch.bytes, "") << c.reply;
+        EXPECT_EQ(fetch.result, c.result) << c.reply;
+        EXPECT_EQ(fetch.status, c.status) << c.reply;
     }
 }
 
@@ -272,17 +281,72 @@ TEST_F(PictureFetchTest, ImageWithoutAnOutPointerFails)
     EXPECT_EQ(camera_.RequestCount(), 0);
 }
 
-TEST_F(PictureFetchTest, AStalledServerTimesOutAfterFiveSeconds)
+struct StallCase {
+    const char* target;
+    HRESULT result;
+    LONG status;
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.target; }
+
+class StallTest : public PictureFetchTest, public testing::WithParamInterface<StallCase> {};
+
+// Five seconds without a byte end the call, in whichever step the camera falls silent and however
+// much it sent before.
+TEST_P(StallTest, EndsTheCallAfterFiveSecondsWithoutAByte)
 {
-    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/stall"));
+    const StallCase& c = GetParam();
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url(c.target));
     ASSERT_TRUE(source);
     const auto start = std::chrono::steady_clock::now();
     const Fetch fetch = FetchOnce(source.get());
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(fetch.result, E_FAIL);
-    EXPECT_EQ(fetch.status, StatusNoImage);
+    EXPECT_EQ(fetch.result, c.result);
+    EXPECT_EQ(fetch.status, c.status);
+    EXPECT_EQ(fetch.bytes, "");
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::milliseconds(6500));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StallTest,
+                         testing::Values(StallCase{"/stall", E_FAIL, StatusNoImage},
+                                         StallCase{"/stall-after/0", E_FAIL, StatusNoImage},
+                                         StallCase{"/stall-after/600000", S_OK, StatusFailed}),
+                         [](const testing::TestParamInfo<StallCase>& info) {
+                             return info.index == 0 ? std::string("BeforeTheAnswer")
+                                                    : info.index == 1 ? "AfterTheHeaders" : "InTheBody";
+                         });
+
+// Two bytes a second never trip the stall time-out; the call still ends after the four five-second
+// steps together, as a stalled read does.
+TEST_F(PictureFetchTest, ADrippingCameraHoldsACallForTwentySecondsAtMost)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/drip"));
+    ASSERT_TRUE(source);
+    const auto start = std::chrono::steady_clock::now();
+    const Fetch fetch = FetchOnce(source.get());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(fetch.result, S_OK);
+    EXPECT_EQ(fetch.status, StatusFailed);
+    EXPECT_GE(waited, std::chrono::milliseconds(19500));
+    EXPECT_LT(waited, std::chrono::milliseconds(22000));
+}
+
+// An endless answer (an MJPEG URL) is cut off at the size limit: the call drops that connection
+// (the HTTP layer's tests show that it took little more than the limit from the network) and the
+// next call works on a new one.
+TEST_F(PictureFetchTest, AnEndlessAnswerIsCutOffAtTheLimit)
+{
+    Ref<IKRImgSource_HTTP> source = RegisteredSource(camera_.Url("/flood"));
+    ASSERT_TRUE(source);
+    const Fetch fetch = FetchOnce(source.get());
+    EXPECT_EQ(fetch.result, S_OK);
+    EXPECT_EQ(fetch.status, StatusFailed);
+    EXPECT_EQ(OpenSocketsTo(camera_.Port()), 0) << "the connection of the cut-off answer is dropped";
+
+    Variant good(camera_.Url("/after"));
+    ASSERT_EQ(source->put_ParamValue(1, good), S_OK);
+    EXPECT_EQ(FetchOnce(source.get()).bytes, kPicture);
 }
 
 } // namespace

@@ -245,8 +245,13 @@ TEST(SourceObjectTest, DumpDataAppendsTheUrlWithItsPasswordMasked)
     Ref<IKRImgSource_HTTP> source = RegisteredSource("http://admin:s3cret@127.0.0.1:9/cam?user=admin");
     ASSERT_TRUE(source);
     EXPECT_EQ(source->DumpData(file.value), S_OK);
+    // Written without its scheme, the URL names no server, yet its password stays hidden too.
+    Ref<IKRImgSource_HTTP> schemeless = RegisteredSource("admin:s3cret@127.0.0.1/img.jpg");
+    ASSERT_TRUE(schemeless);
+    EXPECT_EQ(schemeless->DumpData(file.value), S_OK);
     EXPECT_EQ(ReadFile(path), "Starting dump of CKRImgSource_HTTP object\n\tURL:\n"
-                              "Starting dump of CKRImgSource_HTTP object\n\tURL:http://admin:***@127.0.0.1:9/cam?user=admin\n");
+                              "Starting dump of CKRImgSource_HTTP object\n\tURL:http://admin:***@127.0.0.1:9/cam?user=admin\n"
+                              "Starting dump of CKRImgSource_HTTP object\n\tURL:admin:***@127.0.0.1/img.jpg\n");
 
     Bstr unwritable(ScratchFolder() + "/missing-folder/dump.txt");
     EXPECT_EQ(source->DumpData(unwritable.value), S_OK);

@@ -1,15 +1,22 @@
 #include "platform/inet/internet.h"
 #include "tests/support/camera_server.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_certificates.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace {
 
 using rovovez::test::CameraServer;
 using rovovez::test::RawReplyServer;
+using rovovez::test::ScopedEnv;
+using rovovez::test::TestCertificateAuthority;
+using rovovez::test::TlsIdentity;
 
 const inet::RequestOptions kPictureRequest{{"*/*"}, "HTTP/1.1",
                                            inet::Reload | inet::NoCacheWrite | inet::KeepConnection};
@@ -32,7 +39,9 @@ class HttpClientTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        session_.SetOption(inet::SessionOption::ConnectTimeout, 1000);
+        // Stalls fail after 1 s; an exchange may last 6 s (the time-outs together), time enough
+        // to read a few megabytes under a sanitizer on a busy machine.
+        session_.SetOption(inet::SessionOption::ConnectTimeout, 5000);
         session_.SetOption(inet::SessionOption::ReceiveTimeout, 1000);
         camera_.SetPicture("picture bytes");
     }
@@ -142,6 +151,29 @@ TEST_F(HttpClientTest, CredentialsAnswerBasicAndDigestChallenges)
     }
 }
 
+TEST_F(HttpClientTest, HeadersOfTheLastAnswerArriveAsTextWithTheStatusLineFirst)
+{
+    camera_.SetCredentials("admin", "secret");
+    struct Case {
+        const char* object;
+        const char* statusLine;
+    };
+    // After a Digest challenge only the answer to the authenticated request counts.
+    for (const Case& c : {Case{"/image.jpg", "HTTP/1.1 200 OK\r\n"}, Case{"/status/404", "HTTP/1.1 404 Not Found\r\n"},
+                          Case{"/digest/x.jpg", "HTTP/1.1 200 OK\r\n"}}) {
+        auto connection = Connect(camera_.Port(), "admin", "secret");
+        auto request = connection->OpenRequest("GET", c.object, kPictureRequest);
+        request->SendRequest();
+        const std::string headers = request->QueryHeaders();
+        EXPECT_TRUE(headers.starts_with(c.statusLine)) << c.object << ": " << headers;
+        EXPECT_TRUE(headers.ends_with("\r\n")) << c.object;
+        EXPECT_EQ(headers.find("WWW-Authenticate"), std::string::npos) << c.object;
+        EXPECT_NE(headers.find("Content-Length: "), std::string::npos) << c.object;
+        EXPECT_EQ(headers.find("\r\n\r\n"), std::string::npos) << "no empty line: " << c.object;
+        ReadBody(*request);
+    }
+}
+
 TEST_F(HttpClientTest, SessionCredentialsStandInForAConnectionWithoutAny)
 {
     auto connection = Connect(camera_.Port());
@@ -233,6 +265,138 @@ TEST_F(HttpClientTest, AnEndlessBodyCanBeAbandonedAndTheConnectionReused)
     }
     EXPECT_EQ(Get(*connection, "/a.jpg").body, "picture bytes");
     EXPECT_EQ(camera_.ConnectionCount(), 2);
+}
+
+// The receive time-out (1000 ms here) counts from the last byte, in every phase of the exchange.
+TEST_F(HttpClientTest, AStallFailsAfterTheTimeOutWhateverCameBefore)
+{
+    struct Case {
+        const char* object;
+        inet::Stage stage;
+    };
+    for (const Case& c : {Case{"/stall", inet::Stage::Send}, Case{"/stall-after/0", inet::Stage::Send},
+                          Case{"/stall-after/900000", inet::Stage::Read}}) {
+        auto connection = Connect(camera_.Port());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FailingStage(*connection, c.object), c.stage) << c.object;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(900)) << c.object;
+        EXPECT_LT(waited, std::chrono::milliseconds(1600)) << c.object;
+    }
+}
+
+// A server that drips a byte now and then never trips the stall time-out, yet the exchange ends
+// once it has lasted as long as all the time-outs together (1000 + 1000 ms here).
+TEST_F(HttpClientTest, ADrippingServerHoldsTheCallerNoLongerThanAllTimeOutsTogether)
+{
+    session_.SetOption(inet::SessionOption::ConnectTimeout, 1000);
+    auto connection = Connect(camera_.Port());
+    auto request = connection->OpenRequest("GET", "/drip", kPictureRequest);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<inet::Stage> failed;
+    std::size_t received = 0;
+    try {
+        request->SendRequest();
+        char chunk[64];
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) received += request->Read(chunk, sizeof chunk);
+    } catch (const inet::InternetException& error) {
+        failed = error.stage();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failed, inet::Stage::Read);
+    EXPECT_GE(received, 2u) << "the bytes that came were delivered";
+    EXPECT_GE(waited, std::chrono::milliseconds(1900));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+}
+
+// Bytes the caller has not asked for yet stay in the network: however much the server has pushed
+// into the kernel's buffers, the client takes little more than it has read.
+TEST_F(HttpClientTest, AnEndlessBodyIsTakenFromTheNetworkOnlyAsFastAsItIsRead)
+{
+    auto connection = Connect(camera_.Port());
+    auto request = connection->OpenRequest("GET", "/flood", kPictureRequest);
+    request->SendRequest();
+    std::size_t total = 0;
+    char chunk[32768];
+    while (total < 1048576) {
+        total += request->Read(chunk, sizeof chunk);
+        // Now and then the caller is slow, and the buffers between it and the server fill up.
+        if (total % (256 * 1024) < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t taken = camera_.StreamedBytes() - camera_.BytesInFlight();
+    EXPECT_LT(taken, total + 512 * 1024) << "read " << total << " bytes, took " << taken << " from the network";
+    request->Close();
+}
+
+// Secure requests check the server's certificate and name against the trusted certificates, here
+// a test authority that SSL_CERT_FILE adds, as it does for any OpenSSL program.
+TEST(SecureRequestTest, GoOverTlsToAServerWithAVerifiedCertificateOnly)
+{
+    const std::string folder = std::getenv("ROVOVEZ_TEST_HOME");
+    const TestCertificateAuthority trusted(folder, "trusted"), stranger(folder, "stranger");
+    const ScopedEnv trust("SSL_CERT_FILE", trusted.CertificateFile());
+    struct Case {
+        const char* name;
+        TlsIdentity identity;
+        bool delivered;
+    };
+    for (const Case& c : {Case{"trusted", trusted.Issue("IP:127.0.0.1", "camera"), true},
+                          Case{"unknown authority", stranger.Issue("IP:127.0.0.1", "impostor"), false},
+                          Case{"another name", trusted.Issue("DNS:camera.invalid", "elsewhere"), false}}) {
+        CameraServer camera(c.identity);
+        camera.SetPicture("secret picture");
+        inet::InternetSession session("TestAgent/1");
+        session.SetOption(inet::SessionOption::ReceiveTimeout, 2000);
+        auto connection = session.GetHttpConnection("127.0.0.1", camera.Port(), "", "");
+        auto request = connection->OpenRequest("GET", "/x.jpg", {{"*/*"}, "HTTP/1.1", inet::KeepConnection | inet::Secure});
+        if (c.delivered) {
+            request->SendRequest();
+            EXPECT_EQ(request->QueryStatusCode(), 200u);
+            EXPECT_EQ(ReadBody(*request), "secret picture");
+        } else {
+            try {
+                request->SendRequest();
+                ADD_FAILURE() << c.name << ": the request went through";
+            } catch (const inet::InternetException& error) {
+                EXPECT_EQ(error.stage(), inet::Stage::Send) << c.name;
+            }
+            EXPECT_EQ(camera.RequestCount(), 0) << c.name << ": no request reaches an unverified server";
+        }
+    }
+}
+
+TEST(SecureRequestTest, KeepTheirConnectionAndNeverFallBackToPlainHttp)
+{
+    const std::string folder = std::getenv("ROVOVEZ_TEST_HOME");
+    const TestCertificateAuthority trusted(folder, "trusted");
+    const ScopedEnv trust("SSL_CERT_FILE", trusted.CertificateFile());
+    CameraServer secure(trusted.Issue("IP:127.0.0.1", "camera"));
+    CameraServer plain;
+    secure.SetPicture("secure picture");
+    secure.SetCredentials("admin", "secret");
+    inet::InternetSession session("TestAgent/1");
+    session.SetOption(inet::SessionOption::ReceiveTimeout, 2000);
+    auto connection = session.GetHttpConnection("127.0.0.1", secure.Port(), "admin", "secret");
+    const inet::RequestOptions options{{"*/*"}, "HTTP/1.1", inet::KeepConnection | inet::Secure};
+    const auto get = [&](const std::string& object) {
+        auto request = connection->OpenRequest("GET", object, options);
+        request->SendRequest();
+        Answer answer{request->QueryStatusCode(), ReadBody(*request)};
+        return answer;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/digest/x.jpg").body, "secure picture");
+    EXPECT_EQ(secure.ConnectionCount(), 1);
+
+    std::string downgrade = "/redirect?to=";
+    for (char ch : plain.Url("/x")) downgrade += (ch == ':' || ch == '/') ? (ch == ':' ? "%3A" : "%2F") : std::string(1, ch);
+    EXPECT_EQ(get(downgrade).status, 302u);
+    EXPECT_EQ(plain.RequestCount(), 0);
+
+    // A plain request to the TLS server gets no answer.
+    auto plainConnection = session.GetHttpConnection("127.0.0.1", secure.Port(), "", "");
+    auto request = plainConnection->OpenRequest("GET", "/x.jpg", kPictureRequest);
+    EXPECT_THROW(request->SendRequest(), inet::InternetException);
 }
 
 TEST_F(HttpClientTest, MisuseIsRefusedAtOpen)

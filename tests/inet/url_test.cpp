@@ -91,7 +91,15 @@ TEST(MaskUrlPasswordTest, HidesOnlyThePassword)
                           Case{"http://user@cam/a:b@c", "http://user@cam/a:b@c"},
                           Case{"http://user:@cam/", "http://user:@cam/"},
                           Case{"http://cam/x", "http://cam/x"},
-                          Case{"camera:secret@x", "camera:secret@x"},
+                          Case{"admin:secret@cam/img.jpg", "admin:***@cam/img.jpg"},
+                          Case{"admin:secret@cam", "admin:***@cam"},
+                          Case{"//admin:secret@cam/x", "//admin:***@cam/x"},
+                          Case{"HTTPS://admin:secret@[::1]:8443/x", "HTTPS://admin:***@[::1]:8443/x"},
+                          Case{"http:admin:secret@cam/x", "http:***@cam/x"},
+                          Case{"http://admin:se/cret@cam/x?to=a@b", "http://admin:***@cam/x?to=a@b"},
+                          Case{"admin:se/cr@t@cam/x", "admin:***@cam/x"},
+                          Case{"http://cam:8080/snap@2x.jpg", "http://cam:8080/snap@2x.jpg"},
+                          Case{"cam/x?next=http://a:b@c", "cam/x?next=http://a:b@c"},
                           Case{"", ""}}) {
         EXPECT_EQ(inet::MaskUrlPassword(c.url), c.masked) << c.url;
     }

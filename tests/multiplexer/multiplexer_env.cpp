@@ -6,7 +6,9 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -114,16 +116,25 @@ Pane ReadPane(HWND window) {
   return pane;
 }
 
+// Worked out here rather than painted with the project's own StretchDIBits: nearest neighbour takes
+// the picture pixel under the centre of each pane pixel, in plain floating point.
 Pane ExpectedPane(int paneWidth, int paneHeight, const std::uint8_t* bits, int width, int height, const RECT& area) {
-  const HWND reference = CreatePaintSurface(paneWidth, paneHeight);
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  HDC dc = GetDC(reference);
-  StretchDIBits(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0, width, height, bits,
-                &info, DIB_RGB_COLORS, SRCCOPY);
-  ReleaseDC(reference, dc);
-  Pane pane = ReadPane(reference);
-  DestroyPaintSurface(reference);
+  Pane pane;
+  pane.width = paneWidth;
+  pane.height = paneHeight;
+  pane.pixels.assign(static_cast<std::size_t>(paneWidth) * static_cast<std::size_t>(paneHeight), 0xFFFFFFFFu);
+  const double areaWidth = area.right - area.left;
+  const double areaHeight = area.bottom - area.top;
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+  for (int y = std::max<int>(0, area.top); y < std::min<int>(paneHeight, area.bottom); ++y) {
+    const auto row = static_cast<std::size_t>(std::floor((y - area.top + 0.5) * height / areaHeight));
+    for (int x = std::max<int>(0, area.left); x < std::min<int>(paneWidth, area.right); ++x) {
+      const auto column = static_cast<std::size_t>(std::floor((x - area.left + 0.5) * width / areaWidth));
+      const std::uint8_t* bgr = bits + row * stride + column * 3;
+      pane.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(paneWidth) + static_cast<std::size_t>(x)] =
+          0xFF000000u | std::uint32_t{bgr[2]} << 16 | std::uint32_t{bgr[1]} << 8 | bgr[0];
+    }
+  }
   return pane;
 }
 

@@ -45,7 +45,8 @@ struct Pane {
 };
 Pane ReadPane(HWND window);
 
-// The pixels `window` would show if `bits` (a top-down 24-bit picture) were painted into `area`.
+// The pixels a white pane of paneWidth x paneHeight shows once `bits` (a top-down 24-bit picture, rows
+// padded to four bytes) is stretched into `area` by nearest neighbour.
 Pane ExpectedPane(int paneWidth, int paneHeight, const std::uint8_t* bits, int width, int height, const RECT& area);
 
 // The bytes of one of libTessellor.so's placeholder pictures (192 x 144 B, G, R).

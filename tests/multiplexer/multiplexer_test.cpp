@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "multiplexer/letterbox.h"
 #include "platform/kernel/kernel.h"
 #include "platform/registry/registry.h"
 #include "tests/multiplexer/multiplexer_env.h"
@@ -26,9 +25,11 @@ constexpr LONG kTrue = -1;
 
 // Four solid quadrants, each a multiple of 16 pixels, so that every decoder gives the same colours.
 constexpr std::uint8_t kQuadrants[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {128, 128, 128}};
-std::string QuadrantPicture(int width, int height) {
+// `turn` shifts the colours round the quadrants, so that pictures of one test tell apart.
+int QuadrantColour(int quadrant, int turn) { return (quadrant + turn) % 4; }
+std::string QuadrantPicture(int width, int height, int turn = 0) {
   return EncodeJpeg(width, height, Layout::Colour420, [&](int x, int y, std::uint8_t* p) {
-    const std::uint8_t* colour = kQuadrants[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+    const std::uint8_t* colour = kQuadrants[QuadrantColour((y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0), turn)];
     std::copy(colour, colour + 3, p);
   });
 }
@@ -84,6 +85,26 @@ class MultiplexerTest : public ::testing::Test {
     return true;
   }
   bool Shows(HWND window, const mux_test::Pane& expected) { return ReadPane(window).pixels == expected.pixels; }
+  // Whether the pane shows a QuadrantPicture of `turn` in `area` and white everywhere else. Pixels
+  // within a few of the quadrants' borders are left out: the decoder blends the colours there.
+  bool ShowsQuadrantsIn(HWND window, const RECT& area, int turn) {
+    const mux_test::Pane shown = ReadPane(window);
+    const int middleX = (area.left + area.right) / 2;
+    const int middleY = (area.top + area.bottom) / 2;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
+        const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        if (!inside) {
+          if (shown.At(x, y) != kWhite) return false;
+          continue;
+        }
+        if (std::abs(x - middleX) < 4 || std::abs(y - middleY) < 4) continue;
+        const int quadrant = (y >= middleY ? 2 : 0) + (x >= middleX ? 1 : 0);
+        if (!Near(shown.At(x, y), Opaque(kQuadrants[QuadrantColour(quadrant, turn)]))) return false;
+      }
+    }
+    return true;
+  }
   bool WaitFor(const std::function<bool()>& done) { return TidyUntil(mux_, done); }
 
   IMultiplexer& mux_;
@@ -102,8 +123,10 @@ TEST_F(MultiplexerTest, FreedIdsAreReusedFromTheLastEmptyEntryAndTheTableShrinks
   const HWND pane = Pane(8, 8);
   for (int i = 0; i < 4; ++i) Create(nullptr, pane);
 
-  // A hole in the middle stays (the count stays 4) and is reused.
+  // A hole in the middle stays (the count stays 4) and is reused. Deleting only marks the slot:
+  // Tidy frees it, once its worker has ended.
   mux_.DeleteFeed(1);
+  EXPECT_EQ(GrabDone(mux_, 1), 0) << "the entry stays until Tidy";
   ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, 1) == -7; }));
   EXPECT_EQ(GrabDone(mux_, 3, -7), 0) << "entry 3 is still live";
   EXPECT_EQ(Create(nullptr, pane), 1);
@@ -199,11 +222,13 @@ TEST_F(MultiplexerTest, GrabDoneCountsTheFirstFetchWhateverItDelivered) {
   const SHORT failing = CreateFor("/status/404", pane, 1000000);
   Url empty("");
   const SHORT unnamed = Create(&empty, pane);
-  const SHORT none = Create(nullptr, pane);
+  const HWND nonePane = BlackPane(16, 16);
+  const SHORT none = Create(nullptr, nonePane);
   EXPECT_EQ(GrabDone(mux_, failing), 0) << "no fetch before the interval has passed";
   mux_.ChangeFeedInterval(failing, 0);
   ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, failing) == 1 && GrabDone(mux_, unnamed) == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The sourceless slot has painted its placeholder, so its worker has had a turn.
+  ASSERT_TRUE(WaitFor([&] { return !ShowsEverywhere(nonePane, kBlack); }));
   EXPECT_EQ(GrabDone(mux_, none), 0) << "a slot without a source never fetches";
 }
 
@@ -237,7 +262,8 @@ TEST_F(MultiplexerTest, DeletedSlotIsFreedOnlyAfterItsWorkerEnded) {
   // The camera holds the request: the worker stays inside its fetch until the source times out.
   const HWND pane = Pane(8, 8);
   const SHORT stalled = CreateFor("/stall", pane);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker is in its fetch by now
+  // The camera has the request: the worker is inside its fetch, however long it took to get there.
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/stall") == 1; }));
   mux_.DeleteFeed(stalled);
   for (int i = 0; i < 10; ++i) mux_.Tidy();
   EXPECT_EQ(GrabDone(mux_, stalled), 0) << "the slot must outlive its busy worker";
@@ -250,6 +276,21 @@ TEST_F(MultiplexerTest, DeletedSlotIsFreedOnlyAfterItsWorkerEnded) {
   EXPECT_EQ(GrabDone(mux_, stalled), -7);
   EXPECT_EQ(GrabDone(mux_, stalled + 1), -7);
   EXPECT_EQ(Create(nullptr, pane), 0) << "the table is empty again";
+}
+
+// A camera that drips two bytes a second never lets a fetch time out step by step; Shutdown still
+// returns once the fetch has run for the image source's longest exchange (20 s), not when the
+// camera gives up (40 s).
+TEST_F(MultiplexerTest, ShutdownWaitsForADrippingCameraNoLongerThanOneWholeExchange) {
+  const HWND pane = Pane(8, 8);
+  CreateFor("/drip", pane);
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/drip") == 1; }));
+  const auto fetchStarted = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(mux_.Shutdown(), S_OK);
+  const auto held = std::chrono::steady_clock::now() - fetchStarted;
+  EXPECT_LT(held, std::chrono::seconds(22));
+  EXPECT_GE(held, std::chrono::milliseconds(19000)) << "Shutdown waits for the fetch in progress";
 }
 
 TEST_F(MultiplexerTest, ShutdownFreesEverySlotAndASecondShutdownReturnsAtOnce) {
@@ -311,6 +352,45 @@ TEST_F(MultiplexerTest, LargerPaneIsStretchedAndForceRefreshRepaintsWithoutFetch
   EXPECT_EQ(camera_.RequestCount(), requests);
 }
 
+TEST_F(MultiplexerTest, ACameraThatChangesItsResolutionShowsEachWholePictureWithItsOwnBars) {
+  const HWND pane = BlackPane(64, 64);
+  camera_.SetPicture(QuadrantPicture(64, 32, 0));
+  const SHORT slot = CreateFor("/image.jpg", pane);
+  mux_.SetMaintainAspectRatio(slot, kTrue);
+  // Sizes and where each goes in a 64 x 64 pane, worked out by hand: wide, tall, larger than the
+  // pane, then the first again after a picture that covered the whole pane.
+  struct Step {
+    int width, height;
+    RECT area;
+  };
+  const Step steps[] = {{64, 32, {0, 16, 64, 48}},
+                        {32, 64, {16, 0, 48, 64}},
+                        {48, 48, {0, 0, 64, 64}},
+                        {64, 32, {0, 16, 64, 48}}};
+  for (int turn = 0; turn < 4; ++turn) {
+    const Step& step = steps[turn];
+    camera_.SetPicture(QuadrantPicture(step.width, step.height, turn));
+    EXPECT_TRUE(WaitFor([&] { return ShowsQuadrantsIn(pane, step.area, turn); }))
+        << step.width << " x " << step.height;
+  }
+}
+
+TEST_F(MultiplexerTest, AStalledCameraDoesNotHoldUpTheOtherPanes) {
+  const HWND stalledPane = BlackPane(32, 32);
+  const HWND livePane = BlackPane(32, 32);
+  CreateFor("/stall", stalledPane);
+  camera_.SetPicture(QuadrantPicture(32, 32, 0));
+  CreateFor("/image.jpg", livePane);
+  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/stall") == 1; }));
+  // While the first camera holds its request, the other pane keeps fetching and shows each new picture.
+  for (int turn = 0; turn < 4; ++turn) {
+    camera_.SetPicture(QuadrantPicture(32, 32, turn));
+    EXPECT_TRUE(WaitFor([&] { return ShowsQuadrantsIn(livePane, RECT{0, 0, 32, 32}, turn); })) << turn;
+  }
+  EXPECT_EQ(camera_.RequestCount("/stall"), 1) << "the stalled request is still held";
+  EXPECT_TRUE(ShowsEverywhere(stalledPane, kBlack)) << "nothing arrived for the stalled pane";
+}
+
 TEST_F(MultiplexerTest, SlotWithoutSourceShowsNoFeedConfiguredStretchedEvenWhenKeepingShape) {
   const HWND pane = BlackPane(300, 300);
   const SHORT slot = Create(nullptr, pane);
@@ -327,8 +407,9 @@ TEST_F(MultiplexerTest, ErrorBeforeAnyPictureShowsFeedErrorLetterboxed) {
   const SHORT slot = CreateFor("/status/404", pane);
   mux_.SetMaintainAspectRatio(slot, kTrue);
   const std::string picture = Placeholder(204);
-  const Letterbox box = FitPicture(300, 300, 192, 144);
-  auto expected = ExpectedPane(300, 300, reinterpret_cast<const std::uint8_t*>(picture.data()), 192, 144, box.picture);
+  // 192 x 144 scaled by 300 / 192 is 300 x 225, centred: 37 rows of bar above, 38 below.
+  auto expected =
+      ExpectedPane(300, 300, reinterpret_cast<const std::uint8_t*>(picture.data()), 192, 144, RECT{0, 37, 300, 262});
   EXPECT_TRUE(WaitFor([&] { return Shows(pane, expected); }));
   EXPECT_EQ(ReadPane(pane).At(150, 10), kWhite) << "bar above the picture";
   EXPECT_EQ(ReadPane(pane).At(150, 290), kWhite) << "bar below the picture";

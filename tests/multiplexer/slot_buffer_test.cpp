@@ -92,4 +92,14 @@ TEST_F(SlotBufferTest, AHeaderClaimingAHugePictureIsRefusedAndTheLastPictureStay
   EXPECT_TRUE(ShowsGrey()) << "the pane shows " << std::hex << ReadPane(pane_).At(16, 16);
 }
 
+// A picture of the same size whose data breaks off but that EOI closes, as a proxy may pass one on,
+// is a failed picture: the pane keeps the last one instead of what the missing data would leave.
+TEST_F(SlotBufferTest, APictureClosedBeforeItsDataCameKeepsTheLastPicture) {
+  const std::string cut =
+      CutBeforeTheFirstScansData(EncodeJpeg(16, 16, Layout::Grey, [](int, int, std::uint8_t* p) { *p = 0xFF; }, 100));
+  ASSERT_FALSE(cut.empty());
+  Serve(cut + "\xFF\xD9");
+  EXPECT_TRUE(ShowsGrey()) << "the pane shows " << std::hex << ReadPane(pane_).At(16, 16);
+}
+
 }  // namespace

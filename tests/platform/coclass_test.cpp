@@ -160,6 +160,18 @@ TEST_F(Coclass, FailuresToCreateAreToldApart) {
     EXPECT_EQ(CLSIDFromProgID(u"No.Such.Class", reinterpret_cast<CLSID*>(&object)), CO_E_CLASSSTRING);
 }
 
+TEST_F(Coclass, ARelativeServerPathIsNotLoaded) {
+    platform_test::ScopedCurrentFolder here(CORE_TEST_MODULE_DIR);
+    const Outcome outcome = Regsvr("./libCoreTestComponent.so");  // regsvr makes its argument full
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_EQ(RegistryGetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", ""), kModulePath);
+    ASSERT_EQ(RegistrySetString(HKEY_CLASSES_ROOT, kClassKey + "\\InprocServer32", "", "./libCoreTestComponent.so"),
+              ERROR_SUCCESS);
+    void* object = nullptr;
+    EXPECT_EQ(Create(CLSID_CoreTestCounter, IID_IUnknown, &object), CO_E_DLLNOTFOUND);
+    EXPECT_EQ(object, nullptr);
+}
+
 TEST_F(Coclass, UnregistrationRemovesWhatRegistrationWrote) {
     Register();
     RegistrySetString(HKEY_CLASSES_ROOT, "CLSID\\{00000000-1111-2222-3333-444444444444}", "", "Some other class");
@@ -185,6 +197,7 @@ TEST_F(Coclass, RegsvrReportsWhatWentWrong) {
         {"-x " + kModulePath, 2, "usage"},
         {CORE_TEST_MODULE_DIR "/libMissing.so", 1, "cannot load"},
         {ModuleFilePath(GetModuleHandleA("platform.dll")), 1, "not a component module"},
+        {CORE_TEST_MODULE_DIR "/libCoreTestDependent.so", 1, "not a component module"},  // it only links one
     };
     for (const auto& c : cases) {
         const Outcome outcome = Regsvr(c.arguments);

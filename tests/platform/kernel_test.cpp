@@ -1,10 +1,11 @@
 // Kernel objects, waits, threads, clocks, modules, resources and the end of the process.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -299,10 +300,57 @@ TEST_F(Modules, TheModuleOfAnAddress) {
     EXPECT_EQ(small[7], '\0');
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+TEST_F(Modules, OnlyTheModulesOwnSymbolsAreFound) {
+    // The library links the component: the system loader's lookup on its handle reaches the
+    // component's entry points, which must not pass for the library's own.
+    HMODULE dependent = LoadLibraryA(CORE_TEST_MODULE_DIR "/libCoreTestDependent.so");
+    ASSERT_NE(dependent, nullptr) << LastLibraryError();
+    EXPECT_NE(GetProcAddress(dependent, "CoreTestDependentEntry"), nullptr);
+    for (const char* entry : {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+        EXPECT_EQ(GetProcAddress(dependent, entry), nullptr) << entry;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
+    HMODULE component = GetModuleHandleA("CoreTestComponent.dll");  // loaded as the library's dependency
+    ASSERT_NE(component, nullptr);
+    EXPECT_NE(GetProcAddress(component, "DllCanUnloadNow"), nullptr);
+    EXPECT_TRUE(FreeLibrary(dependent));
 }
+
+TEST_F(Modules, RelativePathsAreRefused) {
+    platform_test::ScopedCurrentFolder here(CORE_TEST_MODULE_DIR);
+    for (const char* name : {"./libCoreTestComponent.so", "../modules/CoreTestComponent.dll"}) {
+        EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << name;
+        EXPECT_NE(LastLibraryError().find("relative"), std::string::npos) << LastLibraryError();
+    }
+}
+
+TEST_F(Modules, ModulesThatOthersCouldChangeAreRefused) {
+    // Each case is a copy of the component in a folder of its own, changed in one way.
+    std::string notSetUp;
+    for (const auto& c : platform_test::Standings()) {
+        platform_test::TempFolder scratch;
+        const std::string folder = scratch.path() + "/modules";
+        const std::string file = folder + "/libCoreTestComponent.so";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        std::filesystem::copy_file(CORE_TEST_MODULE_DIR "/libCoreTestComponent.so", file);
+        if (!c.change(folder, file)) {
+            notSetUp += std::string(" ") + c.name + ";";
+            continue;
+        }
+        HMODULE module = LoadLibraryA(file.c_str());
+        EXPECT_EQ(module != nullptr, c.trusted) << c.name << ": " << LastLibraryError();
+        if (module) {
+            EXPECT_TRUE(FreeLibrary(module));
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
+            EXPECT_NE(LastLibraryError().find(scratch.path()), std::string::npos) << LastLibraryError();
+        }
+    }
+    if (!notSetUp.empty()) GTEST_SKIP() << "not tried, as only root can give files away:" << notSetUp;
+}
+
+using platform_test::ReadFile;
 
 TEST_F(Modules, ResourcesOfAModuleByTypeAndId) {
     HMODULE module = LoadLibraryA("CoreTestComponent.dll");

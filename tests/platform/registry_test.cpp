@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +19,12 @@
 
 namespace {
 
+using platform_test::ExitCodeOf;
 using platform_test::FreshRegistry;
+using platform_test::ReadFile;
+using platform_test::Spawn;
+using platform_test::WriteFile;
 using rovovez::test::ScopedEnv;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Runs body in a child process; the child's exit code is body's result.
-pid_t Spawn(int (*body)(int), int argument) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body(argument));
-    return child;
-}
-
-int ExitCodeOf(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 class Registry : public ::testing::Test {
 protected:
@@ -187,10 +173,12 @@ TEST_F(Registry, ReadersNeverSeeAHalfWrittenFile) {
             return 0;
         },
         0);
+    // Reading goes on for as long as the writer lives, so that every one of its writes falls among reads.
     int failures = 0;
-    for (int i = 0; i < 300; ++i)
+    int status = 0;
+    while (::waitpid(writer, &status, WNOHANG) == 0)
         if (!RegistryGetString(HKEY_CURRENT_USER, "K", "v")) ++failures;
-    EXPECT_EQ(ExitCodeOf(writer), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(failures, 0) << RegistryLastProblem();
 }
 
@@ -301,39 +289,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"binary_garbage", std::string("Rovovez registry 1\n\0\xFF\x01\n", 24)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A registry file written by hand, in parts: a byte of a quoted text may be anything and the file stays
+// sound; every other byte holds the file's structure.
+struct FilePart {
+    std::string_view text;
+    bool quotedText;
+};
+constexpr FilePart kSoundFile[] = {
+    {"Rovovez registry 1\n[HKEY_CLASSES_ROOT\\CLSID\\{X}]\n\"", false},
+    {"Blob", true},
+    {"\"=hex(3):01,02,03\n[HKEY_CURRENT_USER\\Software\\Rovovez]\n\"", false},
+    {"Number", true},
+    {"\"=dword:00000007\n\"", false},
+    {"Text", true},
+    {"\"=sz:\"", false},
+    {"a ", true},
+    {"\\\"", false},
+    {"quoted", true},
+    {"\\\"", false},
+    {" ", true},
+    {"\\\\", false},
+    {" value", true},
+    {"\"\n", false},
+};
+
 TEST_F(Registry, EveryCutOrCorruptionOfAFileIsReadSafely) {
-    RegistrySetString(HKEY_CURRENT_USER, "Software\\Rovovez", "Text", "a \"quoted\" \\ value");
-    RegistrySetDword(HKEY_CURRENT_USER, "Software\\Rovovez", "Number", 7);
-    const BYTE blob[] = {1, 2, 3};
+    std::string sound;
+    std::vector<bool> inQuotedText;
+    for (const FilePart& part : kSoundFile) {
+        sound += part.text;
+        inQuotedText.insert(inQuotedText.end(), part.text.size(), part.quotedText);
+    }
+    const std::string softwareKey = "[HKEY_CURRENT_USER\\Software\\Rovovez]\n";
+    const std::size_t softwareKnown = sound.find(softwareKey) + softwareKey.size();
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "CLSID\\{X}", &key), ERROR_SUCCESS);
-    RegSetValueExA(key, "Blob", 0, REG_BINARY, blob, sizeof blob);
-    RegCloseKey(key);
-    const std::string sound = ReadFile(registry_.file());
-    // A cut file is sound only where it ends at a line end; anything else is reported, never
-    // half read (the address sanitizer run also checks that no byte past the end is read).
+    // This form of the file has no end mark: a cut at a line end is a shorter sound file (which holds
+    // the key once its line is in), any other cut is reported. The address sanitizer run also checks
+    // that no byte past the end is read.
     for (std::size_t length = 1; length < sound.size(); ++length) {
         WriteFile(registry_.file(), sound.substr(0, length));
         const LONG status = RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key);
-        if (status == ERROR_SUCCESS) {
-            RegCloseKey(key);
-        }
-        EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_REGISTRY_CORRUPT)
-            << length;
-        if (sound[length - 1] != '\n') {
-            EXPECT_EQ(status, ERROR_REGISTRY_CORRUPT) << length;
-        }
+        if (status == ERROR_SUCCESS) RegCloseKey(key);
+        const LONG expected = sound[length - 1] != '\n' ? ERROR_REGISTRY_CORRUPT
+                              : length >= softwareKnown ? ERROR_SUCCESS
+                                                        : ERROR_FILE_NOT_FOUND;
+        EXPECT_EQ(status, expected) << length;
     }
+    // A control character inside a quoted text is read as it stands; anywhere else it breaks the file.
     for (std::size_t at = 0; at < sound.size(); ++at) {
         std::string damaged = sound;
         damaged[at] = '\x01';
         WriteFile(registry_.file(), damaged);
         const LONG status = RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Rovovez", &key);
-        if (status == ERROR_SUCCESS) {
-            RegCloseKey(key);
-        }
-        EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_REGISTRY_CORRUPT)
-            << at;
+        if (status == ERROR_SUCCESS) RegCloseKey(key);
+        EXPECT_EQ(status, inQuotedText[at] ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT) << at;
     }
 }
 

@@ -40,8 +40,13 @@ Work runOnce(int seed) {
     bits.push_back((seed >> (k % 9)) & 1);
   }
   while (bits.size() % 8 != 0) bits.push_back(1);
-  std::vector<Ipp8u> data(bits.size() / 8);
-  for (std::size_t i = 0; i < bits.size(); ++i) data[i / 8] = static_cast<Ipp8u>(data[i / 8] << 1 | bits[i]);
+  std::vector<Ipp8u> data;
+  for (std::size_t i = 0; i < bits.size(); i += 8) {
+    Ipp8u byte = 0;
+    for (std::size_t b = i; b < i + 8; ++b) byte = static_cast<Ipp8u>(byte << 1 | bits[b]);
+    data.push_back(byte);
+    if (byte == 0xFF) data.push_back(0x00);  // stuffed, or it would read as a marker
+  }
   int position = 0;
   int marker = 0;
   Ipp16s lastDc = 0;

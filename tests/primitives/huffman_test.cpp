@@ -236,8 +236,9 @@ TEST_F(SequentialStream, StopsAtAMarkerAndDecodesZeroBitsAfterIt) {
   EXPECT_EQ(marker_, 0xD3);
   EXPECT_EQ(position_, markerAt + 2) << "the position stands after the marker code";
 
-  // Past the marker the scan goes on without taking any byte.
-  ASSERT_EQ(decodeBlock(block, lastDc), ippStsNoErr);
+  // Past the marker the scan goes on without taking any byte, and says that the block was made
+  // of bits the data does not hold.
+  ASSERT_EQ(decodeBlock(block, lastDc), ippStsJPEGMarkerWarn);
   EXPECT_EQ(position_, markerAt + 2);
   EXPECT_EQ(marker_, 0xD3);
 }
@@ -248,7 +249,7 @@ TEST_F(SequentialStream, ReadsZeroBitsAfterAMarker) {
   // which is -1, until the block is full.
   Ipp16s lastDc = 3;
   std::array<Ipp16s, 64> block;
-  ASSERT_EQ(decodeBlock(block, lastDc), ippStsNoErr);
+  ASSERT_EQ(decodeBlock(block, lastDc), ippStsJPEGMarkerWarn);
   EXPECT_EQ(marker_, 0xD9);
   EXPECT_EQ(position_, 2);
   EXPECT_EQ(block[0], 3);

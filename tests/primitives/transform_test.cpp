@@ -147,10 +147,16 @@ TEST(InverseDct, EveryPathGivesTheSameSamplesForAnyInput) {
         quant = source.quant();
         coefficients = source.coefficients(quant);
       } else {
-        // Anything at all: the paths must agree even where the sums saturate.
+        // Anything at all, 16-bit table values (DQT precision 1) included: the paths must agree
+        // even where the products wrap and the sums saturate, and nothing may overflow (UBSan).
         quant.resize(64);
         coefficients.resize(64);
-        for (auto& q : quant) q = static_cast<Ipp16u>(std::uniform_int_distribution(0, 255)(random));
+        const int largestValue = block % 8 == 1 ? 255 : 65535;
+        for (auto& q : quant) q = static_cast<Ipp16u>(std::uniform_int_distribution(0, largestValue)(random));
+        if (block % 16 == 5) {
+          std::fill(quant.begin(), quant.end(), Ipp16u{65535});
+          std::fill(coefficients.begin(), coefficients.end(), Ipp16s{-32768});
+        }
         for (auto& c : coefficients) c = static_cast<Ipp16s>(std::uniform_int_distribution(-32768, 32767)(random));
         // Every other one of these has only its DC coefficient, which the vector paths shortcut.
         if (block % 4 == 3) std::fill(coefficients.begin() + 1, coefficients.end(), Ipp16s{0});

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -92,18 +94,24 @@ TEST_F(HelpFileTest, DamagedOrMissingFilesFailToOpenWithAReason) {
   Write("junk.chm", QByteArray(4096, '\x5a'));
   QFile whole(QString::fromStdString(ChmPath()));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-  Write("truncated.chm", whole.read(whole.size() / 3));
-  for (const char* name : {"junk.chm", "absent.chm", "truncated.chm"}) {
+  const QByteArray sound = whole.readAll();
+  Write("header_cut.chm", sound.left(40));
+  for (const char* name : {"junk.chm", "absent.chm", "header_cut.chm"}) {
     SCOPED_TRACE(name);
     std::string reason;
-    std::unique_ptr<ChmFile> file = ChmFile::Open(folder_->filePath(name).toStdString(), &reason);
-    if (file) {
-      // A truncated file may still open on its header: its pages must then read as missing, not as
-      // bytes from beyond its end.
-      EXPECT_FALSE(file->Read("/addrs.html").has_value());
-    } else {
-      EXPECT_FALSE(reason.empty());
-    }
+    EXPECT_EQ(ChmFile::Open(folder_->filePath(name).toStdString(), &reason), nullptr);
+    EXPECT_FALSE(reason.empty());
+  }
+  // Cut after its header, a file still opens: its pages then read as missing, both where the cut
+  // falls in the directory (a third) and where it falls in the pages' compressed content (three
+  // quarters), never as bytes from beyond its end.
+  for (const qsizetype length : {sound.size() / 3, sound.size() * 3 / 4}) {
+    SCOPED_TRACE(length);
+    Write("cut.chm", sound.left(length));
+    std::unique_ptr<ChmFile> cut = ChmFile::Open(folder_->filePath("cut.chm").toStdString());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_FALSE(cut->Read("/addrs.html").has_value());
+    EXPECT_FALSE(cut->Read("/start.html").has_value());
   }
 }
 
@@ -144,6 +152,28 @@ TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
   EXPECT_EQ(HtmlHelp(nullptr, ChmPath() + "::/addrs.html", HH_DISPLAY_TOPIC, 0), window);
   EXPECT_TRUE(browser->toPlainText().contains("Feed addresses"));
   window->close();
+}
+
+TEST_F(HelpFileTest, TheWindowOpensBesideItsOwnerAndInsideTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* where;
+    QRect owner;
+  };
+  // A narrow owner leaves room for the help on either side of it.
+  for (const Case& c : {Case{"owner at the left", QRect(available.left(), available.top() + 50, 40, 200)},
+                        Case{"owner at the right edge", QRect(available.right() - 40, available.top() + 50, 40, 200)},
+                        Case{"owner filling the screen", available}}) {
+    QWidget owner;
+    owner.setGeometry(c.owner);
+    owner.show();
+    HelpWindow* window = HtmlHelp(&owner, ChmPath() + "::/start.html", HH_DISPLAY_TOPIC, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << c.where;
+    EXPECT_FALSE(window->frameGeometry().intersects(owner.frameGeometry()) && c.owner != available)
+        << c.where << ": the help stands beside the owner";
+    window->close();
+  }
 }
 
 TEST_F(HelpFileTest, FileWithoutAPageOpensItsDefaultPage) {

@@ -1,4 +1,5 @@
 #include "tests/support/camera_server.h"
+#include "tests/support/test_certificates.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -10,8 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +25,7 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kRealm = "camera";
 constexpr const char* kBoundary = "frame";
+constexpr auto kDripTime = std::chrono::seconds(40);
 
 std::string Md5Hex(const std::string& text)
 {
@@ -79,6 +84,24 @@ private:
     std::atomic<int>& connections_;
 };
 
+// Counts the connections the server has closed: a connection's task closes its socket as it ends.
+class ClosingCount : public httplib::TaskQueue {
+public:
+    ClosingCount(httplib::TaskQueue* inner, std::atomic<int>& closed) : inner_(inner), closed_(closed) {}
+    void enqueue(std::function<void()> task) override
+    {
+        inner_->enqueue([this, task = std::move(task)] {
+            task();
+            ++closed_;
+        });
+    }
+    void shutdown() override { inner_->shutdown(); }
+
+private:
+    std::unique_ptr<httplib::TaskQueue> inner_;
+    std::atomic<int>& closed_;
+};
+
 } // namespace
 
 std::string CameraServer::Pattern(std::size_t n)
@@ -89,10 +112,14 @@ std::string CameraServer::Pattern(std::size_t n)
 }
 
 struct CameraServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> owned) : ownedServer(std::move(owned)), server(*ownedServer) {}
+    std::unique_ptr<httplib::Server> ownedServer; // plain or TLS
+    httplib::Server& server;
+    const char* scheme = "http";
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
+    std::atomic<std::size_t> streamed{0};
 
     mutable std::mutex mutex;
     std::condition_variable stopped;
@@ -102,6 +129,10 @@ struct CameraServer::Impl {
     std::string userName = "user";
     std::string password = "password";
     std::string nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    bool rotateNonce = false;
+    int noncesIssued = 1;
+    std::string retiredNonce; // the nonce before the current one, when rotating
+    std::atomic<int> closedConnections{0};
     int requests = 0;
     std::map<std::string, int, std::less<>> requestsPerTarget;
     httplib::Headers lastHeaders;
@@ -138,27 +169,39 @@ struct CameraServer::Impl {
                httplib::make_basic_authentication_header(userName, password).second;
     }
 
-    bool DigestAccepted(const httplib::Request& request) const
+    enum class DigestAnswer { Accepted, Stale, Refused };
+
+    // Stale: the request is right but answers a nonce this server has retired.
+    DigestAnswer CheckDigest(const httplib::Request& request)
     {
         const std::string header = request.get_header_value("Authorization");
-        if (!header.starts_with("Digest ")) return false;
+        if (!header.starts_with("Digest ")) return DigestAnswer::Refused;
         auto fields = DigestFields(std::string_view(header).substr(7));
         std::lock_guard lock(mutex);
-        if (fields["username"] != userName || fields["realm"] != kRealm || fields["nonce"] != nonce ||
-            fields["uri"] != request.target || fields["qop"] != "auth")
-            return false;
+        const std::string& answered = fields["nonce"];
+        if (fields["username"] != userName || fields["realm"] != kRealm ||
+            (answered != nonce && answered != retiredNonce) || fields["uri"] != request.target ||
+            fields["qop"] != "auth")
+            return DigestAnswer::Refused;
         const std::string ha1 = Md5Hex(userName + ":" + kRealm + ":" + password);
         const std::string ha2 = Md5Hex(request.method + ":" + fields["uri"]);
         const std::string expected =
-            Md5Hex(ha1 + ":" + nonce + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
-        return fields["response"] == expected;
+            Md5Hex(ha1 + ":" + answered + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2);
+        if (fields["response"] != expected) return DigestAnswer::Refused;
+        if (answered != nonce) return DigestAnswer::Stale;
+        if (rotateNonce) {
+            retiredNonce = nonce;
+            nonce = "n" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++noncesIssued);
+        }
+        return DigestAnswer::Accepted;
     }
 
-    void Challenge(httplib::Response& response, bool digest) const
+    void Challenge(httplib::Response& response, bool digest, bool stale = false) const
     {
+        std::lock_guard lock(mutex);
         response.status = 401;
         response.set_header("WWW-Authenticate", digest ? std::string("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"" +
-                                                             nonce + "\", algorithm=MD5"
+                                                             nonce + "\", algorithm=MD5" + (stale ? ", stale=true" : "")
                                                        : std::string("Basic realm=\"") + kRealm + "\"");
         response.set_content("authentication required", "text/plain");
     }
@@ -179,8 +222,34 @@ struct CameraServer::Impl {
             std::string("multipart/x-mixed-replace;boundary=") + kBoundary,
             [this, head, part](std::size_t, httplib::DataSink& sink) {
                 if (Stopping()) return false;
-                return sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
-                       sink.write("\r\n", 2);
+                const bool written = sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
+                                     sink.write("\r\n", 2);
+                if (written) streamed += head.size() + part.size() + 2;
+                return written;
+            });
+    }
+
+    // A body of 1 MiB whose bytes after `sentAtOnce` come `perSecond` a second (never, when 0); a
+    // dripping answer breaks off after kDripTime, so that a client without a limit of its own ends.
+    void SlowBody(httplib::Response& response, std::size_t sentAtOnce, int perSecond)
+    {
+        constexpr std::size_t kAnnounced = 1048576;
+        const auto start = std::chrono::steady_clock::now();
+        response.set_content_provider(
+            kAnnounced, "application/octet-stream",
+            [this, sentAtOnce, perSecond, start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                static const std::string body = Pattern(kAnnounced);
+                if (offset < sentAtOnce) return sink.write(body.data() + offset, sentAtOnce - offset);
+                std::unique_lock lock(mutex);
+                if (perSecond == 0) {
+                    stopped.wait(lock, [this] { return stopping; });
+                    return false;
+                }
+                if (stopped.wait_for(lock, std::chrono::milliseconds(1000 / perSecond), [this] { return stopping; }) ||
+                    std::chrono::steady_clock::now() - start > kDripTime)
+                    return false;
+                lock.unlock();
+                return sink.write(body.data() + offset, 1);
             });
     }
 
@@ -205,6 +274,17 @@ struct CameraServer::Impl {
             Stream(response, request.target);
         } else if (path == "/stall") {
             Stall();
+        } else if (path.starts_with("/stall-after/")) {
+            SlowBody(response, std::min<std::size_t>(std::stoul(path.substr(13)), 1048575), 0);
+        } else if (path == "/flood") {
+            response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                static const std::string block = Pattern(262144);
+                if (Stopping() || !sink.write(block.data(), block.size())) return false;
+                streamed += block.size();
+                return true;
+            });
+        } else if (path == "/drip") {
+            SlowBody(response, 0, 2);
         } else if (path == "/truncated") {
             response.set_content_provider(1000, "application/octet-stream",
                                           [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -212,12 +292,17 @@ struct CameraServer::Impl {
                                               const std::string half = Pattern(1000).substr(0, 500);
                                               return sink.write(half.data(), half.size());
                                           });
-        } else if (path.starts_with("/basic/") || path.starts_with("/digest/")) {
-            const bool digest = path.starts_with("/digest/");
-            if (digest ? DigestAccepted(request) : BasicAccepted(request))
+        } else if (path.starts_with("/basic/")) {
+            if (BasicAccepted(request))
                 ServePicture(request, response);
             else
-                Challenge(response, digest);
+                Challenge(response, false);
+        } else if (path.starts_with("/digest/")) {
+            const DigestAnswer answer = CheckDigest(request);
+            if (answer == DigestAnswer::Accepted)
+                ServePicture(request, response);
+            else
+                Challenge(response, true, answer == DigestAnswer::Stale);
         } else if (path == "/redirect") {
             response.set_redirect(request.get_param_value("to"), 302);
         } else if (path == "/redirect-loop") {
@@ -228,14 +313,27 @@ struct CameraServer::Impl {
     }
 };
 
-CameraServer::CameraServer() : impl_(std::make_unique<Impl>())
+CameraServer::CameraServer() : CameraServer(std::make_unique<httplib::Server>()) {}
+
+CameraServer::CameraServer(const TlsIdentity& identity)
+    : CameraServer(std::make_unique<httplib::SSLServer>(identity.certificateFile.c_str(), identity.keyFile.c_str()))
+{
+}
+
+CameraServer::CameraServer(std::unique_ptr<httplib::Server> server) : impl_(std::make_unique<Impl>(std::move(server)))
 {
     Impl& impl = *impl_;
+    if (!impl.server.is_valid()) throw std::runtime_error("camera server: the certificate or key does not load");
+    if (dynamic_cast<httplib::SSLServer*>(&impl.server)) impl.scheme = "https";
     impl.server.new_task_queue = [&impl] { return new CountingPool(impl.connections); };
     impl.server.set_keep_alive_max_count(1000000);
     impl.server.set_keep_alive_timeout(1);
     // Without it, the tail of each answer waits for the client's delayed acknowledgement (~40 ms).
     impl.server.set_tcp_nodelay(true);
+    // The closed connections are counted around the accepted ones.
+    impl.server.new_task_queue = [&impl, accepting = impl.server.new_task_queue] {
+        return new ClosingCount(accepting(), impl.closedConnections);
+    };
     impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     });
@@ -260,7 +358,7 @@ std::uint16_t CameraServer::Port() const { return static_cast<std::uint16_t>(imp
 
 std::string CameraServer::Url(std::string_view target, std::string_view userInfo) const
 {
-    std::string url = "http://";
+    std::string url = std::string(impl_->scheme) + "://";
     if (!userInfo.empty()) url.append(userInfo).append("@");
     return url + kHost + ":" + std::to_string(impl_->port) + std::string(target);
 }
@@ -284,6 +382,12 @@ void CameraServer::SetCredentials(std::string userName, std::string password)
     impl_->password = std::move(password);
 }
 
+void CameraServer::SetDigestNonceRotation(bool rotate)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->rotateNonce = rotate;
+}
+
 int CameraServer::RequestCount() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -299,6 +403,35 @@ int CameraServer::RequestCount(std::string_view target) const
 
 int CameraServer::ConnectionCount() const { return impl_->connections; }
 
+std::size_t CameraServer::StreamedBytes() const { return impl_->streamed; }
+
+std::size_t CameraServer::BytesInFlight() const
+{
+    // Each line of the kernel's table: slot, local and remote address (hex "ip:port"), state, then
+    // "tx_queue:rx_queue" in hex: bytes written and not yet acknowledged, bytes received and not yet read.
+    constexpr const char* kListening = "0A";
+    const auto portOf = [](const std::string& address) {
+        const std::size_t colon = address.find(':');
+        return colon == std::string::npos ? 0ul : std::stoul(address.substr(colon + 1), nullptr, 16);
+    };
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    std::size_t held = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const std::size_t colon = queues.find(':');
+        if (state == kListening || colon == std::string::npos) continue;
+        if (portOf(local) == static_cast<unsigned long>(impl_->port))
+            held += std::stoul(queues.substr(0, colon), nullptr, 16); // the server's unsent bytes
+        else if (portOf(remote) == static_cast<unsigned long>(impl_->port))
+            held += std::stoul(queues.substr(colon + 1), nullptr, 16); // the client's unread bytes
+    }
+    return held;
+}
+
 std::map<std::string, std::string> CameraServer::LastRequestHeaders() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -310,6 +443,8 @@ std::string CameraServer::LastRequestTarget() const
     std::lock_guard lock(impl_->mutex);
     return impl_->lastTarget;
 }
+
+int CameraServer::ClosedConnectionCount() const { return impl_->closedConnections; }
 
 // ---------------------------------------------------------------------------------------------
 

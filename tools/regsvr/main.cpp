@@ -1,6 +1,9 @@
 // regsvr [-u] <module path>: registers a component module (DllRegisterServer) or, with -u,
-// unregisters it (DllUnregisterServer). Exits 0 on success, 1 when the module fails, 2 on a
+// unregisters it (DllUnregisterServer). A path relative to the current folder is made full here:
+// the loader itself takes only full paths. Exits 0 on success, 1 when the module fails, 2 on a
 // usage error.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +25,15 @@ std::string HexResult(HRESULT hr) {
     return text;
 }
 
+// The argument as a full path when it names a file from the current folder; a module name
+// ("Thing.dll") stays as it is for the loader's search of the program's folder.
+std::string FullPath(const char* argument) {
+    if (argument[0] == '/' || ::access(argument, F_OK) != 0) return argument;
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder)) return argument;
+    return std::string(folder) + "/" + argument;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +49,7 @@ int main(int argc, char** argv) {
     }
     if (!path) return Usage();
 
-    HMODULE module = LoadLibraryA(path);
+    HMODULE module = LoadLibraryA(FullPath(path).c_str());
     if (!module) {
         std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, LastLibraryError().c_str());
         return 1;

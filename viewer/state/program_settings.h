@@ -15,7 +15,8 @@ static_assert(kPasswordScrambleKey.size() == 51);
 inline constexpr char SupportContactText[] =
     "Please contact support at support@rovovez.example.";
 // Shown as links in the Help window.
-inline constexpr char SupportWebAddress[] = "https://rovovez.example/support";
+// The web address is written without a scheme: the Help window's link puts "http://" in front.
+inline constexpr char SupportWebAddress[] = "rovovez.example/support";
 inline constexpr char SupportEmailAddress[] = "support@rovovez.example";
 
 }  // namespace viewer

@@ -1,9 +1,12 @@
 #include "platform/forms/services/html_help.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/forms/services/chm_file.h"
 #include "platform/forms/services/msgbox.h"
@@ -107,6 +110,22 @@ bool HelpWindow::ShowTopic(const std::string& chmPath, const std::string& object
   return true;
 }
 
+namespace {
+
+// Right of the owner where its screen has room, else left of it, else over it; always kept inside the
+// screen's available area, so that the help never opens off the desktop.
+QPoint PlaceBeside(const QRect& owner, const QSize& size, const QRect& available) {
+  constexpr int kGap = 16;
+  QPoint place(owner.right() + kGap, owner.top());
+  if (place.x() + size.width() > available.right()) place.setX(owner.left() - kGap - size.width());
+  if (place.x() < available.left()) place.setX(available.right() - size.width());
+  place.setX(std::max(place.x(), available.left()));
+  place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+  return place;
+}
+
+}  // namespace
+
 HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned command, std::uintptr_t) {
   if (command != HH_DISPLAY_TOPIC) return nullptr;
   const TopicName topic = SplitTopic(fileAndTopic);
@@ -118,8 +137,14 @@ HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned com
     MsgBox("Cannot open the file: " + topic.file + ".", vbOKOnly | vbCritical, std::string("HTML Help"));
     return nullptr;
   }
-  if (fresh && owner) window->move(owner->frameGeometry().topRight() + QPoint(16, 0));
+  const bool opening = !window->isVisible();
   window->show();
+  if (owner && opening) {  // each opening places the window beside the asking one, frame included
+    const QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QSize frame = window->frameGeometry().size();
+    const QPoint place = PlaceBeside(owner->frameGeometry(), frame, screen->availableGeometry());
+    window->move(place + (window->pos() - window->frameGeometry().topLeft()));
+  }
   window->raise();
   window->activateWindow();
   return window;

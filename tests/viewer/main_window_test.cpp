@@ -1,0 +1,315 @@
+// The main window's start-up, shut-down and password gate, observed through the recording
+// multiplexer (registered under the Multiplexer's CLSID in the test's registry) and the message
+// boxes the window shows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "platform/forms/form.h"
+#include "platform/forms/services/app.h"
+#include "platform/kernel/kernel.h"
+#include "tests/forms/qt_app.h"
+#include "tests/support/clipped_text.h"
+#include "tests/viewer/viewer_env.h"
+#include "viewer/state/password.h"
+#include "viewer/state/program_settings.h"
+#include "viewer/state/settings_file.h"
+#include "viewer/windows/password_window.h"
+#include "viewer/windows/stopping_window.h"
+
+namespace {
+
+using viewer::common;
+using viewer_test::IndexOf;
+
+std::string CreateFeedCall(const QString& url, forms::Long hwnd, int interval, int paused, int slot) {
+  return "CreateFeed(" + url.toStdString() + "," + std::to_string(hwnd) + "," + std::to_string(interval) + "," +
+         std::to_string(paused) + ")=" + std::to_string(slot);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { forms::test::EnsureApplication(); }
+  void SetUp() override {
+    viewer_test::ResetState();
+    viewer_test::RemoveSettings();
+  }
+  void TearDown() override {
+    if (main_ && main_->IsLoaded()) {
+      common.PasswordRequired = false;  // the gate would wait for an answer
+      viewer_test::MessageBoxes answers;
+      main_->Unload();
+    }
+  }
+  viewer::Main& StartMain() {
+    main_ = std::make_unique<viewer::Main>();
+    main_->Start();
+    return *main_;
+  }
+
+  RecordingLog& log_ = viewer_test::RecordingMultiplexer();
+  std::unique_ptr<viewer::Main> main_;
+};
+
+TEST_F(MainWindowTest, FirstRunStartsInOrderAndEndsInOrder) {
+  struct Moment {
+    bool splashTopmost = false;
+    bool splashVisible = false;
+    bool mainVisible = true;
+    bool stoppingShown = false;
+    DWORD shutdownAt = 0;
+    DWORD releaseAt = 0;
+  } seen;
+  log_.observer = [&](const std::string& call) {
+    forms::Form* splash = forms::FindLoadedForm(QStringLiteral("Splash"));
+    if (call == "Create") {
+      seen.splashTopmost = splash != nullptr && splash->Topmost() != 0;
+      seen.splashVisible = splash != nullptr && splash->Visible() != 0;
+    }
+    if (call == "Shutdown") {
+      forms::Form* stopping = forms::FindLoadedForm(QStringLiteral("Stopping"));
+      seen.stoppingShown = stopping != nullptr && stopping->Visible() != 0;
+      seen.mainVisible = main_->Visible() != 0;
+      seen.shutdownAt = GetTickCount();
+    }
+    if (call == "Release") seen.releaseAt = GetTickCount();
+  };
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+
+  EXPECT_TRUE(seen.splashTopmost && seen.splashVisible) << "the splash is up and topmost before the multiplexer";
+  // The first run hides the splash and asks only the first question: there are no feeds.
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt,
+            "There are currently no feeds defined in the master feed list.\r\nWould you like to add feeds now?");
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbYesNo | forms::vbQuestion);
+  EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+  forms::Form* splash = forms::FindLoadedForm(QStringLiteral("Splash"));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_FALSE(splash->Visible());
+
+  const std::vector<std::string> expected = {
+      "Create", "StubSanity", CreateFeedCall("", main.PictureFrame.hWnd(), 200, 0, 0), "SetMaintainAspectRatio(0,0)"};
+  EXPECT_EQ(log_.calls, expected);
+  EXPECT_EQ(common.ViewSlotID[1], 0);
+  for (int v = 2; v <= 4; ++v) EXPECT_EQ(common.ViewSlotID[v], viewer::NoSlot);
+  EXPECT_TRUE(main.AppLoaded);
+  EXPECT_EQ(main.ConfigView, 0);
+  ASSERT_NE(main.SysTray, nullptr);
+  EXPECT_FALSE(main.SysTray->Visible()) << "the tray object is made but never shown";
+  EXPECT_FALSE(main.SysTray->Icon().Icon().availableSizes().empty()) << "the tray takes the program's icon";
+  EXPECT_FALSE(main.Icon().Icon().availableSizes().empty());
+  EXPECT_FALSE(main.QuadViewEnable.Picture().Pixmap().isNull()) << "the toolbar pictures are embedded";
+  EXPECT_EQ(main.CycleTimer.Interval(), 10000);
+  EXPECT_TRUE(main.CycleTimer.Enabled());
+  EXPECT_EQ(main.TidyTimer.Interval(), 100);
+  EXPECT_FALSE(main.UnZoomTimer.Enabled());
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
+  EXPECT_TRUE(main.Visible());
+  EXPECT_EQ(common.ZoomFactor, 1.0);
+
+  log_.calls.clear();
+  ASSERT_TRUE(main.Unload());
+  const std::vector<std::string> ending = {"DeleteFeed(0)", "Shutdown", "Release"};
+  EXPECT_EQ(log_.calls, ending);
+  EXPECT_TRUE(seen.stoppingShown);
+  EXPECT_FALSE(seen.mainVisible) << "the window is hidden while the feeds stop";
+  EXPECT_GE(seen.releaseAt - seen.shutdownAt, 200u) << "messages run for at least 200 ms after Shutdown";
+  EXPECT_EQ(forms::FindLoadedForm(QStringLiteral("Stopping")), nullptr);
+  EXPECT_EQ(log_.live, 0);
+  // The first run's file: 54 records of version 12.
+  EXPECT_EQ(std::filesystem::file_size(viewer::SettingsFilePath()), 54u * 128u);
+}
+
+TEST_F(MainWindowTest, QuadStartCreatesViewsTwoToFourBeforeViewOne) {
+  viewer::Common record = viewer_test::RecordWithFeeds(4, true);
+  record.ViewInterval = {0, 1000, 0, 10, 20000};
+  record.MaintainAspect = {false, true, false, true, false};
+  record.CycleInterval = 60;
+  viewer_test::WriteSettings(record);
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+
+  EXPECT_TRUE(boxes.Shown().empty()) << "a settings file means no first-run questions";
+  const std::vector<std::string> expected = {
+      "Create",
+      "StubSanity",
+      CreateFeedCall("http://camera.invalid/2.jpg", main.QV_TR.hWnd(), 0, 0, 0),
+      "SetMaintainAspectRatio(0,0)",
+      CreateFeedCall("http://camera.invalid/3.jpg", main.QV_BL.hWnd(), 10, 0, 1),
+      "SetMaintainAspectRatio(1,-1)",
+      CreateFeedCall("http://camera.invalid/4.jpg", main.QV_BR.hWnd(), 20000, 0, 2),
+      "SetMaintainAspectRatio(2,0)",
+      CreateFeedCall("http://camera.invalid/1.jpg", main.PictureFrame.hWnd(), 1000, 0, 3),
+      "SetMaintainAspectRatio(3,-1)",
+  };
+  EXPECT_EQ(log_.calls, expected);
+  // Views 2 to 4 show their names at once; view 1's waits for its first picture.
+  EXPECT_EQ(main.CurrentFeedBox(2).Caption(), QStringLiteral("Camera 2"));
+  EXPECT_EQ(main.CurrentFeedBox(3).Caption(), QStringLiteral("Camera 3"));
+  EXPECT_EQ(main.CurrentFeedBox(4).Caption(), QStringLiteral("Camera 4"));
+  EXPECT_EQ(main.QuadViewEnable.Value(), 1);
+  EXPECT_EQ(main.CycleTimer.Interval(), 60000);
+
+  log_.calls.clear();
+  ASSERT_TRUE(main.Unload());
+  const std::vector<std::string> ending = {"DeleteFeed(2)", "DeleteFeed(1)", "DeleteFeed(0)", "DeleteFeed(3)",
+                                           "Shutdown", "Release"};
+  EXPECT_EQ(log_.calls, ending);
+  viewer::Common reread;
+  (void)viewer::LoadSettings(reread);
+  EXPECT_TRUE(reread.QuadView);
+  for (int v = 1; v <= 4; ++v) EXPECT_EQ(reread.ViewInterval[v], record.ViewInterval[v]);
+}
+
+TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
+  log_.stubSanity = 3;
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt, "IPP JPEG Stub code failed to load at stage 3. Check your installation is correct "
+                                     "and try again.\r\n" +
+                                         std::string(viewer::SupportContactText));
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+  const std::vector<std::string> expected = {"Create", "StubSanity", "Shutdown", "Release"};
+  EXPECT_EQ(log_.calls, expected);
+  EXPECT_FALSE(main.IsLoaded());
+  EXPECT_EQ(main.SysTray, nullptr) << "the start-up does not go on";
+  EXPECT_TRUE(std::filesystem::exists(viewer::SettingsFilePath())) << "the settings are saved as loaded";
+}
+
+// ---- the password gate ----
+
+class PasswordGateTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    viewer::Common record = viewer_test::RecordWithFeeds(1, false);
+    record.PasswordRequired = true;
+    ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
+    viewer_test::WriteSettings(record);
+  }
+  // Answers the next password prompt: types `text` and continues, or cancels when there is none.
+  static void AnswerPrompt(std::optional<QString> text, int* prompts) {
+    viewer_test::WhenFormLoads(QStringLiteral("Password"), [text, prompts](forms::Form& form) {
+      auto& prompt = static_cast<viewer::Password&>(form);
+      ++*prompts;
+      EXPECT_TRUE(common.PasswordDialogOpen);
+      if (text) {
+        prompt.Text1.SetText(*text);
+        prompt.Command1.SetValue(forms::True);
+      } else {
+        prompt.Command2.SetValue(forms::True);
+      }
+    });
+  }
+  static void Restore(viewer::Main& main) {
+    main.SetWindowState(forms::kWindowNormal);
+    QTest::qWait(50);
+  }
+};
+
+TEST_F(PasswordGateTest, StartsMinimisedAndEveryRestoreAsks) {
+  int gracePresetAtLoad = -1;
+  log_.observer = [&](const std::string& call) {
+    if (call.rfind("CreateFeed", 0) == 0) gracePresetAtLoad = common.PasswordGrace;
+  };
+  viewer::Main& main = StartMain();
+  EXPECT_EQ(gracePresetAtLoad, 2);
+  EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
+  EXPECT_EQ(common.PasswordGrace, 0) << "the start-up's grace does not outlive it";
+
+  int prompts = 0;
+  AnswerPrompt(QStringLiteral("open sesame"), &prompts);  // wrong case: refused
+  Restore(main);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
+  EXPECT_FALSE(common.PasswordDialogOpen);
+  EXPECT_EQ(common.EscapeIgnoreCount, 1);
+
+  AnswerPrompt(std::nullopt, &prompts);  // Cancel
+  Restore(main);
+  EXPECT_EQ(prompts, 2);
+  EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
+
+  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  Restore(main);
+  EXPECT_EQ(prompts, 3);
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
+}
+
+TEST_F(PasswordGateTest, GraceLetsChecksPassWithoutAsking) {
+  viewer::Main& main = StartMain();
+  common.PasswordGrace = 2;
+  Restore(main);
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal) << "a grace check passes without a prompt";
+  // The window system may report the restore more than once; each report takes one grace check.
+  EXPECT_LT(common.PasswordGrace, 2);
+  EXPECT_EQ(forms::FindLoadedForm(QStringLiteral("Password")), nullptr);
+}
+
+TEST_F(PasswordGateTest, ClosingWhileMinimisedAsksAndARefusalKeepsTheWindow) {
+  viewer::Main& main = StartMain();
+  int prompts = 0;
+  log_.calls.clear();
+  AnswerPrompt(QStringLiteral("wrong"), &prompts);
+  EXPECT_FALSE(main.Unload(forms::kUnloadControlMenu));
+  EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(main.IsLoaded());
+  EXPECT_TRUE(main.AppLoaded);
+  EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
+  EXPECT_EQ(IndexOf(log_.calls, "DeleteFeed"), -1) << "a refused close changes nothing";
+
+  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
+  EXPECT_EQ(prompts, 2);
+  EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+}
+
+TEST_F(PasswordGateTest, ClosingTheNormalWindowNeverAsks) {
+  viewer::Main& main = StartMain();
+  int prompts = 0;
+  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  Restore(main);
+  ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
+  EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
+  EXPECT_EQ(prompts, 1) << "only the restore asked";
+}
+
+TEST_F(PasswordGateTest, FullScreenAtStartGivesThreeGraceChecksAndNoMinimisedStart) {
+  viewer::Common record = viewer_test::RecordWithFeeds(1, false);
+  record.PasswordRequired = true;
+  record.FullScreenOnStartup = true;
+  viewer_test::WriteSettings(record);
+  int gracePresetAtLoad = -1;
+  log_.observer = [&](const std::string& call) {
+    if (call.rfind("CreateFeed", 0) == 0) gracePresetAtLoad = common.PasswordGrace;
+  };
+  viewer::Main& main = StartMain();
+  EXPECT_EQ(gracePresetAtLoad, 3);
+  EXPECT_NE(main.WindowState(), forms::kWindowMinimized);
+  EXPECT_EQ(main.Check1.Value(), 1) << "full screen is asked for through its box";
+}
+
+}  // namespace
+
+// ---- every window's texts fit their controls ----
+
+TEST_F(MainWindowTest, NoWindowClipsItsTexts) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(4, true));
+  viewer::Main& main = StartMain();
+  EXPECT_THAT(rovovez::test::FindClippedTexts(main), ::testing::IsEmpty());
+  forms::Form* splash = forms::FindLoadedForm(QStringLiteral("Splash"));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_THAT(rovovez::test::FindClippedTexts(*splash), ::testing::IsEmpty());
+  viewer::Password password;
+  password.Load();
+  EXPECT_THAT(rovovez::test::FindClippedTexts(password), ::testing::IsEmpty());
+  password.Unload();
+  viewer::Stopping stopping;
+  EXPECT_THAT(rovovez::test::FindClippedTexts(stopping), ::testing::IsEmpty());
+}
