@@ -252,6 +252,7 @@ std::function<void()> Control::DesignRestorer() {
   const QString tip = widget_->toolTip();
   const std::function<void()> content = WidgetContentRestorer(widget_);
   return [this, geometry, hidden, enabled, tip, content] {
+    if (!widget_) return;  // its container has ended, and the widget with it
     // The design values come back without events: block the widget and the widgets inside it.
     std::vector<std::unique_ptr<QSignalBlocker>> quiet;
     quiet.push_back(std::make_unique<QSignalBlocker>(widget_.data()));
