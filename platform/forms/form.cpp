@@ -526,13 +526,15 @@ Integer Form::WindowState() const {
 }
 
 void Form::SetWindowState(Integer state) {
-  fullScreen_ = false;  // every state replaces the full-screen one
+  Qt::WindowState qtState = Qt::WindowNoState;
   switch (state) {
-    case kWindowNormal: window_->setWindowState(Qt::WindowNoState); break;
-    case kWindowMinimized: window_->setWindowState(Qt::WindowMinimized); break;
-    case kWindowMaximized: window_->setWindowState(Qt::WindowMaximized); break;
+    case kWindowNormal: break;
+    case kWindowMinimized: qtState = Qt::WindowMinimized; break;
+    case kWindowMaximized: qtState = Qt::WindowMaximized; break;
     default: RaiseInvalidPropertyValue();
   }
+  fullScreen_ = false;  // every state replaces the full-screen one
+  window_->setWindowState(qtState);
   ReportStateChange();
 }
 
