@@ -157,8 +157,10 @@ TEST_F(SettingsDamageTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
 
   std::mt19937 random(20261219);
   std::uniform_int_distribution<long> delay(0, 3 * std::max<long>(round.count(), 100));
+  // At least 40 kills, and on until both files have turned up (a loaded machine stretches the saves).
   int sawLarge = 0;
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  int sawSmall = 0;
+  for (int attempt = 0; attempt < 40 || (attempt < 400 && (sawLarge == 0 || sawSmall == 0)); ++attempt) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -174,10 +176,11 @@ TEST_F(SettingsDamageTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     const std::vector<std::uint8_t> now = ReadFile(file_);
     ASSERT_TRUE(now == smallBytes || now == largeBytes) << "attempt " << attempt << ": " << now.size() << " bytes";
     sawLarge += now == largeBytes;
+    sawSmall += now == smallBytes;
   }
   // Both files turned up, so the kills fell into the saves and not only before or between them.
   EXPECT_GT(sawLarge, 0);
-  EXPECT_LT(sawLarge, 40);
+  EXPECT_GT(sawSmall, 0);
 }
 
 }  // namespace
