@@ -42,6 +42,7 @@ class XEnvironment : public ::testing::Environment {
   }
   static bool Ready() { return app_ != nullptr; }
   static std::string Reason() { return session_ ? session_->Reason() : "no session"; }
+  static bool ProgramsMissing() { return session_ && session_->ProgramsMissing(); }
   static bool WindowManagerRunning() { return !session_ || session_->WindowManagerRunning(); }
 
  private:
@@ -135,7 +136,8 @@ class MainLike : public Form {
 class WindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!XEnvironment::Ready()) GTEST_SKIP() << "no real window manager: " << XEnvironment::Reason();
+    if (XEnvironment::ProgramsMissing()) GTEST_SKIP() << "no real window manager: " << XEnvironment::Reason();
+    ASSERT_TRUE(XEnvironment::Ready()) << XEnvironment::Reason();
     monitor_ = PrimaryScreenRect();
     ASSERT_EQ(monitor_, QRect(0, 0, 1024, 768));
   }
