@@ -107,6 +107,7 @@ TEST_F(FormEventsTest, LaterChangesOfSizeOrStateRaiseOneResizeEach) {
       {"client width", [](SequenceForm& f) { f.SetScaleWidth(f.ScaleWidth() + 300); }, "resize;"},
       {"same width again", [](SequenceForm& f) { f.SetScaleWidth(f.ScaleWidth()); }, ""},
       {"outer size", [](SequenceForm& f) { f.Move(0, 0, f.Width() + 150, f.Height() + 150); }, "resize;"},
+      {"width and height in one step", [](SequenceForm& f) { f.SetSize(f.Width() + 150, f.Height() + 75); }, "resize;"},
       {"position only", [](SequenceForm& f) { f.Move(f.Left() + 150, f.Top()); }, ""},
       {"minimised", [](SequenceForm& f) { f.SetWindowState(kWindowMinimized); }, "resize;"},
       {"normal again", [](SequenceForm& f) { f.SetWindowState(kWindowNormal); }, "resize;"},

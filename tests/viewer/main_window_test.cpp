@@ -182,6 +182,26 @@ TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
   EXPECT_TRUE(std::filesystem::exists(viewer::SettingsFilePath())) << "the settings are saved as loaded";
 }
 
+TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
+  const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
+  log_.failCreateFeed = true;
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\n"
+                                     "The settings are saved and Kestrin Rovovez ends.");
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  const std::vector<std::string> expected = {"Create", "StubSanity", "CreateFeed failed", "Shutdown", "Release"};
+  EXPECT_EQ(log_.calls, expected);
+  EXPECT_FALSE(main.IsLoaded());
+  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
+  viewer::Common reread;
+  (void)viewer::LoadSettings(reread);
+  EXPECT_EQ(reread.FeedCount, 1) << "whole";
+}
+
 // ---- the password gate ----
 
 class PasswordGateTest : public MainWindowTest {

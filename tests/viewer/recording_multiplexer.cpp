@@ -35,6 +35,10 @@ class RecordingMultiplexer
   }
 
   HRESULT CreateFeed(VARIANT* FeedSource, SHORT* SlotID, LONG hWnd, LONG UTime, LONG Paused) override {
+    if (Log().failCreateFeed) {
+      Record("CreateFeed failed");
+      return E_FAIL;
+    }
     const SHORT slot = next_++;
     *SlotID = slot;
     Record("CreateFeed(" + Url(FeedSource) + "," + std::to_string(hWnd) + "," + std::to_string(UTime) + "," +

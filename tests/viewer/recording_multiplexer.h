@@ -16,6 +16,7 @@ struct RecordingLog {
   // windows look like at that moment.
   std::function<void(const std::string& call)> observer;
   short stubSanity = 0;  // what StubSanity answers
+  bool failCreateFeed = false;  // CreateFeed answers E_FAIL (and is recorded as failed)
   int live = 0;          // objects alive
 };
 

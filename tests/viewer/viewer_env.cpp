@@ -26,6 +26,7 @@ RecordingLog& RecordingMultiplexer() {
   log->calls.clear();
   log->observer = nullptr;
   log->stubSanity = 0;
+  log->failCreateFeed = false;
   return *log;
 }
 

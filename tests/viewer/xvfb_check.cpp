@@ -4,11 +4,6 @@
 // `xvfb_check OUTPUT.png`) and each pane compared with what the multiplexer should paint; then the
 // window is closed as a user closes it. The program must end with exit code 0 and have written its
 // settings file again. Exit code 0 when all of that held.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -25,20 +20,21 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/multiplexer/multiplexer_env.h"
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/child_processes.h"
+#include "tests/viewer/screen_panes.h"
 #include "viewer/state/settings_file.h"
-
-extern char** environ;
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
-constexpr int kPaneClientWidth = 380;   // a 384 x 288 pane inside its 2-pixel border
-constexpr int kPaneClientHeight = 284;
-constexpr int kTolerance = 24;
+using viewer_test::Run;
+using viewer_test::Spawn;
+using viewer_test::StartXvfb;
+using viewer_test::Stop;
+using viewer_test::WaitFor;
 
 bool failed = false;
 void Check(bool ok, const std::string& what) {
@@ -46,110 +42,16 @@ void Check(bool ok, const std::string& what) {
   if (!ok) failed = true;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int keepFd = -1) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (keepFd < 0) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits for the child; its exit code, or nothing when it did not end in time or ended by a signal.
-std::optional<int> WaitFor(pid_t pid, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-    QTest::qWait(20);
-  }
-  return std::nullopt;
-}
-
-bool Run(const std::vector<std::string>& args) {
-  const pid_t pid = Spawn(args);
-  return pid > 0 && WaitFor(pid, 30000) == 0;
-}
-
-// Without running Qt's events: the display may be going away.
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) != pid; ++i) usleep(20000);
-  if (kill(pid, 0) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-}
-
-// Starts Xvfb on a free display; its number, or -1.
-int StartXvfb(pid_t& pid) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-              fds[1]);
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? -1 : std::atoi(number.c_str());
-}
-
-bool Close(const QColor& a, QRgb b) {
-  return std::abs(a.red() - qRed(b)) <= kTolerance && std::abs(a.green() - qGreen(b)) <= kTolerance &&
-         std::abs(a.blue() - qBlue(b)) <= kTolerance;
-}
-
-// The pane that shows the served picture: its left half's colour is found nowhere else on the screen
-// (the right half's may be), and the picture is stretched over the whole pane.
-QRect FindPicture(const QImage& screen, const pane_test::Served& picture) {
-  const std::uint8_t* left = &picture.bgr[0];
-  const QColor colour(left[2], left[1], left[0]);
-  QRect found;
-  for (int y = 0; y < screen.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-    for (int x = 0; x < screen.width(); ++x) {
-      if (Close(colour, row[x])) found |= QRect(x, y, 1, 1);
-    }
-  }
-  return found.isEmpty() ? found : QRect(found.left(), found.top(), kPaneClientWidth, found.height());
-}
-
-// The share of the pane's pixels that show what the multiplexer paints there: the picture
-// stretched over the whole pane.
-double PaneMatch(const QImage& screen, const QRect& place, const pane_test::Served& picture) {
-  const mux_test::Pane expected =
-      mux_test::ExpectedPane(place.width(), place.height(), picture.bgr.data(), pane_test::kPictureWidth,
-                             pane_test::kPictureHeight, RECT{0, 0, place.width(), place.height()});
-  long matching = 0;
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      const std::uint32_t e = expected.At(x, y);
-      matching += Close(QColor((e >> 16) & 0xFF, (e >> 8) & 0xFF, e & 0xFF), screen.pixel(place.x() + x, place.y() + y));
-    }
-  }
-  return static_cast<double>(matching) / (static_cast<double>(expected.width) * expected.height);
+bool PaneShown(const QImage& screen, const pane_test::Served& picture, int view, bool report) {
+  const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, picture);
+  if (report) Check(pane.Shown(), "view " + std::to_string(view) + " shows its picture " + pane.Describe());
+  return pane.Shown();
 }
 
 bool AllPanesShown(const QImage& screen, const std::vector<pane_test::Served>& pictures, bool report) {
   bool all = true;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QRect place = FindPicture(screen, pictures[i]);
-    const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
-    const double match = sized ? PaneMatch(screen, place, pictures[i]) : 0.0;
-    if (report) {
-      Check(sized && match >= 0.98, "view " + std::to_string(i + 1) + " shows its picture at " +
-                                        std::to_string(place.x()) + "," + std::to_string(place.y()) + " " +
-                                        std::to_string(place.width()) + "x" + std::to_string(place.height()) +
-                                        ", " + std::to_string(match * 100) + "% of the pane as painted");
-    }
-    all = all && sized && match >= 0.98;
+    all = PaneShown(screen, pictures[i], static_cast<int>(i + 1), report) && all;
   }
   return all;
 }
@@ -195,7 +97,8 @@ bool CloseWindow(const char* title) {
     message.data.data32[0] = deleteWindow;
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // A round trip: the server has handled the event before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   }
   xcb_disconnect(connection);
   return target != XCB_WINDOW_NONE;
@@ -241,6 +144,8 @@ int main(int argc, char** argv) {
           "rovovez-feeds adds camera " + std::to_string(i + 1));
   }
   Check(Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
+  // No tip of the day: its window may come up in front of a pane.
+  viewer::StoreShowTipsAtStartup(false);
   Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
         "the components are registered");
   const auto settings = viewer::SettingsFilePath();
@@ -251,17 +156,22 @@ int main(int argc, char** argv) {
   Check(viewer > 0, "the viewer starts");
   QImage screen;
   bool shown = false;
+  auto elapsedMs = [&] {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+  };
+  // How long from exec to view 1's first picture on the screen (to within one grab, some 20 ms).
+  long long firstPictureMs = -1;
   while (!failed && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
-    QTest::qWait(250);
+    QTest::qWait(firstPictureMs < 0 ? 5 : 250);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    shown = AllPanesShown(screen, pictures, false);
+    if (firstPictureMs < 0 && PaneShown(screen, pictures[0], 1, false)) firstPictureMs = elapsedMs();
+    shown = firstPictureMs >= 0 && AllPanesShown(screen, pictures, false);
   }
+  std::fprintf(stderr, "first picture in view 1 after %lld ms, all four after %lld ms (the splash covers the "
+                       "middle of the screen for its 6 s)\n", firstPictureMs, elapsedMs());
   QTest::qWait(300);  // the last paints reach the screen
   screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-  std::fprintf(stderr, "pictures after %lld ms\n",
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count()));
   AllPanesShown(screen, pictures, true);
   for (const pane_test::Served& picture : pictures) {
     std::fprintf(stderr, "%s served %d times\n", picture.target.c_str(), camera.RequestCount(picture.target));
@@ -272,8 +182,9 @@ int main(int argc, char** argv) {
 
   Check(CloseWindow("Kestrin Rovovez"), "the main window is asked to close");
   const std::optional<int> exitCode = viewer > 0 ? WaitFor(viewer, 20000) : std::nullopt;
-  Check(exitCode == 0, "the viewer ends with exit code 0");
-  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended
+  const std::string ending = !exitCode ? " (it did not end in time)" : *exitCode != 0 ? " (it ended with " + std::to_string(*exitCode) + ")" : "";
+  Check(exitCode == 0, "the viewer ends with exit code 0" + ending);
+  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended  // a viewer that hangs is ended
   Check(std::filesystem::last_write_time(settings) > writtenBefore, "the settings file is written again");
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);

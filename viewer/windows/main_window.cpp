@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QThread>
-#include <QTimer>
 #include <new>
 #include <string>
 
@@ -30,7 +29,6 @@
 
 namespace viewer {
 
-using forms::Boolean;
 using forms::False;
 using forms::Integer;
 using forms::Single;
@@ -39,10 +37,10 @@ using forms::True;
 namespace {
 
 constexpr Single kPaneTop = 675;        // twips: the panes start under the toolbar
-constexpr Integer kRefused = 255;       // CheckPassword: the operator may not go on
 constexpr int kShutdownPumpMs = 200;    // messages run at least this long after Shutdown
-// The exit code when the window ends without a multiplexer to end the process.
-constexpr int kExitWithoutMultiplexer = 1;
+// The exit code when the program cannot end through its multiplexer's release (there is none, or
+// the shut-down itself failed).
+constexpr int kExitFailure = 1;
 
 QFont DesignFont(const char* family, double points, bool bold = false) {
   QFont font(QString::fromLatin1(family));
@@ -331,8 +329,7 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  // The tip of the day comes up once the start-up has shown this window, so that it stands in front.
-  if (ShowTipsAtStartup()) QTimer::singleShot(0, [] { ShowTipWindow(); });
+  if (ShowTipsAtStartup()) ShowTipWindow();
 
   {
     FeedSource source(CurrentEntry(1).URL);
@@ -477,7 +474,7 @@ void Main::Form_Unload(Integer&) {
     multiplexer->Release();
     return;
   }
-  QCoreApplication::exit(kExitWithoutMultiplexer);
+  QCoreApplication::exit(kExitFailure);
 }
 
 void Main::SaveTheSettings() {
@@ -508,7 +505,7 @@ void Main::UnexpectedError(const std::exception& error) noexcept {
   } catch (...) {
   }
   // The error came from the shut-down itself (or the end could not be made in order).
-  ExitProcess(kExitWithoutMultiplexer);
+  ExitProcess(kExitFailure);
 }
 
 }  // namespace viewer
