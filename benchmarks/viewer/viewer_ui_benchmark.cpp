@@ -206,6 +206,11 @@ int main(int argc, char** argv) {
   viewer_test::Stop(viewer);
 
   const double framesPerSecond = viewerFrames / viewerRun.wallSeconds;
+  const double viewerMs = viewerFrames > 0 ? viewerRun.cpuSeconds * 1000 / viewerFrames : 0;
+  std::printf("viewer: %d frames in %.1f s (%.0f per second), UI thread %.3f ms CPU per frame\n", viewerFrames,
+              viewerRun.wallSeconds, framesPerSecond, viewerMs);
+  std::printf("viewer resident memory: %ld KiB after start-up, %ld KiB after %d s\n", rssStart, rssEnd, seconds);
+  std::fflush(stdout);
   const pid_t peer = viewer_test::Spawn({argv[0], "--peer", std::to_string(framesPerSecond)});
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const Measure peerRun = MeasureUiThread(peer, seconds);
@@ -214,14 +219,10 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
 
-  const double viewerMs = viewerFrames > 0 ? viewerRun.cpuSeconds * 1000 / viewerFrames : 0;
   const double peerFrames = framesPerSecond * peerRun.wallSeconds;
   const double peerMs = peerFrames > 0 ? peerRun.cpuSeconds * 1000 / peerFrames : 0;
-  std::printf("viewer: %d frames in %.1f s (%.0f per second), UI thread %.3f ms CPU per frame\n", viewerFrames,
-              viewerRun.wallSeconds, framesPerSecond, viewerMs);
   std::printf("peer:   %.0f frames in %.1f s, UI thread %.3f ms CPU per frame\n", peerFrames, peerRun.wallSeconds,
               peerMs);
   std::printf("ratio viewer / peer: %.2f (target at most 1.2)\n", peerMs > 0 ? viewerMs / peerMs : 0.0);
-  std::printf("viewer resident memory: %ld KiB after start-up, %ld KiB after %d s\n", rssStart, rssEnd, seconds);
   return 0;
 }

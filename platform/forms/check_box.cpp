@@ -3,6 +3,7 @@
 #include "platform/forms/errors.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace forms {
@@ -43,6 +44,15 @@ void CheckBox::ShowValue() {
   } else {
     static_cast<QAbstractButton*>(Widget())->setChecked(value_ != 0);
   }
+}
+
+std::function<void()> CheckBox::DesignRestorer() {
+  return [widgetValues = Control::DesignRestorer(), this, value = value_] {
+    widgetValues();
+    value_ = value;
+    const QSignalBlocker quiet(Widget());
+    ShowValue();
+  };
 }
 
 QString CheckBox::Caption() const { return static_cast<QAbstractButton*>(Widget())->text(); }

@@ -17,6 +17,7 @@ class CheckBox : public Control {
   void SetCaption(const QString& caption);
   Integer Style() const { return style_; }
   StdPicture Picture() const { return picture_; }
+  std::function<void()> DesignRestorer() override;
   void SetPicture(const StdPicture& picture);
 
  private:

@@ -66,12 +66,17 @@ void CommandButton::SetPicture(const StdPicture& picture) {
 
 void CommandButton::SetDefault(Boolean on) {
   default_ = on != False;
-  // Only one default button per form.
+  // Only one default button per form. The style draws the default button's heavier frame; Enter is
+  // the form's own business (DialogButtonFor), since a form's window is no QDialog.
   if (default_ && form_) {
     for (CommandButton* other : form_->buttons_) {
-      if (other != this) other->default_ = false;
+      if (other != this) {
+        other->default_ = false;
+        static_cast<QPushButton*>(other->Widget())->setDefault(false);
+      }
     }
   }
+  static_cast<QPushButton*>(Widget())->setDefault(default_);
 }
 
 void CommandButton::SetCancel(Boolean on) {

@@ -6,12 +6,20 @@
 #include "platform/forms/keys.h"
 #include "platform/forms/twips.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 
 namespace forms {
 
@@ -191,6 +199,70 @@ void Control::Refresh() { widget_->repaint(); }
 void Control::ZOrder(Integer position) {
   if (position == 0) widget_->raise();
   else widget_->lower();
+}
+
+namespace {
+
+// The content of the widget kinds the controls are made of, as a function that puts it back.
+std::function<void()> WidgetContentRestorer(QWidget* widget) {
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    return [edit, text = edit->text()] { edit->setText(text); edit->setCursorPosition(0); };
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i));
+    return [combo, items, index = combo->currentIndex(), text = combo->currentText()] {
+      combo->clear();
+      combo->addItems(items);
+      combo->setCurrentIndex(index);
+      if (combo->isEditable()) combo->setEditText(text);
+    };
+  }
+  if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text());
+    return [list, items, row = list->currentRow()] {
+      list->clear();
+      list->addItems(items);
+      list->setCurrentRow(row);
+    };
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    return [button, text = button->text(), checked = button->isChecked()] {
+      button->setText(text);
+      if (button->isCheckable()) button->setChecked(checked);
+    };
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) return [label, text = label->text()] { label->setText(text); };
+  if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+    return [slider, low = slider->minimum(), high = slider->maximum(), value = slider->value()] {
+      slider->setRange(low, high);
+      slider->setValue(value);
+    };
+  }
+  return {};
+}
+
+}  // namespace
+
+std::function<void()> Control::DesignRestorer() {
+  const QRect geometry = widget_->geometry();
+  const bool hidden = widget_->isHidden();
+  const bool enabled = Enabled() != False;
+  const QString tip = widget_->toolTip();
+  const std::function<void()> content = WidgetContentRestorer(widget_);
+  return [this, geometry, hidden, enabled, tip, content] {
+    if (!widget_) return;  // its container has ended, and the widget with it
+    // The design values come back without events: block the widget and the widgets inside it.
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    quiet.push_back(std::make_unique<QSignalBlocker>(widget_.data()));
+    for (QObject* inner : widget_->findChildren<QObject*>()) quiet.push_back(std::make_unique<QSignalBlocker>(inner));
+    SetPixelGeometry(geometry.x(), geometry.y(), geometry.width(), geometry.height());
+    widget_->setHidden(hidden);
+    widget_->setEnabled(enabled);
+    widget_->setToolTip(tip);
+    if (content) content();
+  };
 }
 
 Single Control::ScaleFromPixelsX(double pixels) const { return static_cast<Single>(pixels * TwipsPerPixelX()); }

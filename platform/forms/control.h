@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QCursor;
@@ -51,6 +52,8 @@ class Container {
 
  protected:
   virtual bool IsTabScope() const { return false; }
+  // The controls of this tab scope (a form's, outside its user controls), in creation order.
+  const std::vector<Control*>& TabMembers() const { return tabMembers_; }
   // Lets go of the controls inside (see Lifetimes above). The destructor does it; a container whose
   // destructor deletes its widget first calls it before.
   void ReleaseControls();
@@ -121,6 +124,14 @@ class Control : public QObject {
   void Refresh();
   // 0 brings the control to the front of its siblings, 1 sends it to the back.
   void ZOrder(Integer position = 0);
+
+  // Design values: what the control holds when its form is first loaded. The returned function
+  // gives them back, raising no events; a form loaded again after Unload runs it, as its controls
+  // are made anew from the design. Controls with values of their own beside the widget's add them.
+  virtual std::function<void()> DesignRestorer();
+  // Set by a control array for an element it loaded at run time: the form's Unload calls it to
+  // remove the element, since the form's next Load starts from its design elements alone.
+  std::function<void()> UnloadWithForm;
 
   Event<> Click;
   Event<> DblClick;

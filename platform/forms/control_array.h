@@ -3,13 +3,15 @@
 // `CurrentFeedBox(2)`. Every element is made by the array's design function, so an element loaded
 // at run time starts from the same design values as the one placed at design time; a loaded element
 // starts hidden, as its design element's copies do. The form wires each element's events as it is
-// made (`Wire`), passing the index to a handler shared by all elements.
+// made (`Wire`), passing the index to a handler shared by all elements. Elements loaded at run time
+// go when their form is unloaded; the design elements stay and take their design values again.
 //
 //   ControlArray<Label> CurrentFeedBox{[this] { auto l = std::make_unique<Label>(*this, "CurrentFeedBox");
 //                                               l->Move(0, 0, 1000, 255); return l; }};
 //   CurrentFeedBox.LoadDesign(1);   // in the constructor
 //   CurrentFeedBox.Load(2);         // at run time
 
+#include "platform/forms/control.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/vb.h"
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace forms {
 
@@ -47,6 +50,7 @@ class ControlArray {
   T& Load(Integer index) {
     T& element = Make(index);
     element.SetVisible(False);
+    if constexpr (std::is_base_of_v<Control, T>) element.UnloadWithForm = [this, index] { elements_.erase(index); };
     return element;
   }
   // Removes an element; error 340 when there is none.

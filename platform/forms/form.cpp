@@ -52,6 +52,11 @@ QScreen* MonitorWithRect(const QRect& rect) {
   return nullptr;
 }
 
+// How long a window framed anew waits for its frame: steps of 20 ms, one second at most.
+constexpr int kFrameWaitStepMs = 20;
+constexpr int kFrameWaitSteps = 50;
+constexpr int kFrameSettleSteps = 10;
+
 // How long a change to or from the maximised state waits for the new size before its Resize.
 constexpr int kStateSizeWaitMs = 300;
 
@@ -95,6 +100,9 @@ class Form::TopLevel : public QWidget {
       case QEvent::WindowStateChange:
         owner_->ReportStateChange();
         break;
+      case QEvent::Move:
+        owner_->KeepRequestedCorner();
+        break;
       default:
         break;
     }
@@ -129,6 +137,7 @@ Form::Form(const QString& name)
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(&frameWait_, &QTimer::timeout, window_, [this] { CheckFrame(); });
   style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
   SetBackColor(backColor_);
   ApplyWindowFlags();
@@ -160,6 +169,8 @@ Form* Form::FromHandle(Long handle) {
 
 void Form::Load() {
   if (loaded_) return;
+  if (design_.empty()) SaveDesign();
+  else RestoreDesign();
   loaded_ = true;
   Loaded().push_back(this);
   for (Timer* timer : timers_) timer->Restart();
@@ -186,7 +197,7 @@ void Form::Show(Integer mode) {
   Form* owner = activeForm != this ? activeForm : nullptr;
   const QPointer<QWidget> ownerAlive(owner ? owner->window_ : nullptr);
   window_->setWindowModality(Qt::ApplicationModal);
-  SetTransientOwner(owner ? owner->window_ : nullptr);
+  SetOwner(owner ? owner->window_ : nullptr);
   window_->show();
   window_->activateWindow();
   RaiseActivate();
@@ -197,6 +208,7 @@ void Form::Show(Integer mode) {
   if (alive) {
     modalLoop_ = nullptr;
     window_->setWindowModality(Qt::NonModal);
+    if (!window_->isVisible()) SetOwner(nullptr);
   }
   if (ownerAlive && owner->loaded_ && ownerAlive->isVisible() && !(alive && window_->isVisible())) {
     ownerAlive->activateWindow();
@@ -204,7 +216,11 @@ void Form::Show(Integer mode) {
   }
 }
 
-void Form::SetTransientOwner(QWidget* owner) {
+// An owned window is a dialog to the window system (only dialogs name their owner to the window
+// manager), and its native window names the owner's.
+void Form::SetOwner(QWidget* owner) {
+  owner_ = owner;
+  ApplyWindowFlags();
   window_->winId();  // the native window, so that it can name its owner before it is shown
   if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
@@ -228,7 +244,54 @@ bool Form::Unload(Integer unloadMode) {
   if (activeForm == this) activeForm = nullptr;
   for (Timer* timer : timers_) timer->Restart();  // stops it: the form is no longer loaded
   Hide();
+  std::vector<std::function<void()>> runTimeElements;
+  for (Control* control : TabMembers()) {
+    if (control->UnloadWithForm) runTimeElements.push_back(control->UnloadWithForm);
+  }
+  for (const auto& unload : runTimeElements) unload();
   return true;
+}
+
+// What the form and its controls hold when the form is first loaded: a form loaded again starts from
+// it, as VB makes a form's controls anew from the design at every Load. The form's own fields (its
+// code's variables) keep their values.
+void Form::SaveDesign() {
+  const QString caption = window_->windowTitle();
+  const QSize client = window_->size();
+  const QPoint corner = window_->pos();
+  const Integer border = borderStyle_;
+  const bool controlBox = controlBox_, minButton = minButton_, maxButton = maxButton_;
+  const Long style = style_;
+  design_.push_back([=, this] {
+    window_->setWindowTitle(caption);
+    borderStyle_ = border;
+    controlBox_ = controlBox;
+    minButton_ = minButton;
+    maxButton_ = maxButton;
+    SetStyle(style);
+    SetWindowState(kWindowNormal);
+    SetClientPixelSize(client.width(), client.height());
+    MoveOuter(corner);
+  });
+  for (Timer* timer : timers_) {
+    design_.push_back([timer = QPointer<Timer>(timer), interval = timer->interval_, enabled = timer->enabled_] {
+      if (!timer) return;
+      timer->interval_ = interval;
+      timer->enabled_ = enabled;
+    });
+  }
+  for (Control* control : TabMembers()) {
+    design_.push_back([control = QPointer<Control>(control), restore = control->DesignRestorer()] {
+      if (control) restore();
+    });
+  }
+}
+
+void Form::RestoreDesign() {
+  shownOnce_ = false;
+  reportedSize_ = QSize();
+  reportedState_ = -1;
+  for (const auto& restore : design_) restore();
 }
 
 void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
@@ -310,10 +373,10 @@ void Form::SetMousePointer(Integer pointer) {
   mousePointer_ = pointer;
 }
 
-// Qt rebuilds the native window when its flags change, which hides it; put it back as it was.
+// Qt rebuilds the native window of a hidden window when its flags change.
 void Form::ApplyWindowFlags() {
   if (style_ & (WS_CAPTION | WS_THICKFRAME)) LeaveFullScreen();
-  Qt::WindowFlags flags = Qt::Window;
+  Qt::WindowFlags flags = owner_ ? Qt::Dialog : Qt::Window;
   if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) {
     flags |= Qt::FramelessWindowHint;
   } else {
@@ -329,16 +392,30 @@ void Form::ApplyWindowFlags() {
     ApplyFixedSize();
     return;
   }
+  const bool typeChanges = (flags & Qt::WindowType_Mask) != (window_->windowFlags() & Qt::WindowType_Mask);
+  if (window_->isVisible() && !typeChanges && window_->windowHandle()) {
+    // A shown window changes its frame in place: the window manager redraws it, and the window
+    // stays mapped, so no state or position asked for meanwhile is lost in a new mapping.
+    window_->overrideWindowFlags(flags);
+    window_->windowHandle()->setFlags(flags);
+    ApplyFixedSize();
+    if (style_ & (WS_CAPTION | WS_THICKFRAME)) {
+      MoveOuter(window_->pos());
+      AwaitFrame();
+    }
+    return;
+  }
   const bool visible = window_->isVisible();
   const QPoint position = window_->pos();
   window_->setWindowFlags(flags);
-  window_->move(position);
+  MoveOuter(position);
   ApplyFixedSize();
   if (visible) window_->show();
 }
 
+// A window without a sizing frame keeps its size, unless it is full screen: then the monitor gives it.
 void Form::ApplyFixedSize() {
-  if (style_ & WS_THICKFRAME) {
+  if ((style_ & WS_THICKFRAME) || fullScreen_) {
     window_->setMinimumSize(0, 0);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
@@ -348,7 +425,54 @@ void Form::ApplyFixedSize() {
 
 // ---- geometry ----
 
-QSize Form::FrameExtra() const { return window_->frameGeometry().size() - window_->geometry().size(); }
+// Positions are the outer corner's. A window manager that frames a window anew (after its frame
+// changed) reports the new frame only later, and a move in between would leave the frame off by its
+// own size; so the corner asked for is put right once the window system has reported the move, and
+// for a window framed anew once its frame has come (or after a while without one).
+void Form::MoveOuter(const QPoint& corner) {
+  requestedCorner_ = corner;
+  window_->move(corner);
+}
+
+void Form::AwaitFrame() {
+  frameWaitTicks_ = 0;
+  framedAtTick_ = -1;
+  requestedSize_ = window_->size();
+  frameWait_.start(kFrameWaitStepMs);
+}
+
+// Once the frame has come and the window manager has had a moment to place the window as it
+// likes (restoring what it kept from before a full screen, say), the window takes the size and the
+// corner that code asked for.
+void Form::CheckFrame() {
+  ++frameWaitTicks_;
+  if (framedAtTick_ < 0 && window_->frameGeometry() != window_->geometry()) framedAtTick_ = frameWaitTicks_;
+  const bool settled = framedAtTick_ >= 0 && frameWaitTicks_ - framedAtTick_ >= kFrameSettleSteps;
+  if (!settled && frameWaitTicks_ < kFrameWaitSteps) return;
+  frameWait_.stop();
+  if (requestedSize_ && window_->size() != *requestedSize_) {
+    const QSize size = *requestedSize_;
+    window_->setMinimumSize(0, 0);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window_->resize(size);
+    ApplyFixedSize();
+  }
+  requestedSize_.reset();
+  KeepRequestedCorner();
+}
+
+void Form::KeepRequestedCorner() {
+  if (!requestedCorner_ || frameWait_.isActive()) return;
+  const QPoint corner = *requestedCorner_;
+  requestedCorner_.reset();
+  if (window_->frameGeometry().topLeft() != corner) window_->move(corner);
+}
+
+// A frameless window has none, whatever the window system still reports of the frame it had.
+QSize Form::FrameExtra() const {
+  if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) return QSize(0, 0);
+  return window_->frameGeometry().size() - window_->geometry().size();
+}
 
 Single Form::Left() const { return PixelsToTwipsX(window_->pos().x()); }
 Single Form::Top() const { return PixelsToTwipsY(window_->pos().y()); }
@@ -361,12 +485,13 @@ void Form::SetClientPixelSize(int width, int height) {
   window_->setMinimumSize(0, 0);
   window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   window_->resize(std::max(width, 0), std::max(height, 0));
+  if (frameWait_.isActive()) requestedSize_ = window_->size();
   ApplyFixedSize();
   ReportResize();
 }
 
-void Form::SetLeft(Single twips) { window_->move(TwipsToPixelsX(twips), window_->pos().y()); }
-void Form::SetTop(Single twips) { window_->move(window_->pos().x(), TwipsToPixelsY(twips)); }
+void Form::SetLeft(Single twips) { MoveOuter(QPoint(TwipsToPixelsX(twips), window_->pos().y())); }
+void Form::SetTop(Single twips) { MoveOuter(QPoint(window_->pos().x(), TwipsToPixelsY(twips))); }
 void Form::SetWidth(Single twips) {
   if (twips < 0) RaiseInvalidPropertyValue();
   SetClientPixelSize(TwipsToPixelsX(twips) - FrameExtra().width(), window_->height());
@@ -383,7 +508,7 @@ void Form::SetScaleHeight(Single twips) {
   if (twips < 0) RaiseInvalidPropertyValue();
   SetClientPixelSize(window_->width(), TwipsToPixelsY(twips));
 }
-void Form::Move(Single left, Single top) { window_->move(TwipsToPixelsX(left), TwipsToPixelsY(top)); }
+void Form::Move(Single left, Single top) { MoveOuter(QPoint(TwipsToPixelsX(left), TwipsToPixelsY(top))); }
 void Form::Move(Single left, Single top, Single width, Single height) {
   Move(left, top);
   SetSize(width, height);
@@ -402,13 +527,15 @@ Integer Form::WindowState() const {
 }
 
 void Form::SetWindowState(Integer state) {
-  fullScreen_ = false;  // every state replaces the full-screen one
+  Qt::WindowState qtState = Qt::WindowNoState;
   switch (state) {
-    case kWindowNormal: window_->setWindowState(Qt::WindowNoState); break;
-    case kWindowMinimized: window_->setWindowState(Qt::WindowMinimized); break;
-    case kWindowMaximized: window_->setWindowState(Qt::WindowMaximized); break;
+    case kWindowNormal: break;
+    case kWindowMinimized: qtState = Qt::WindowMinimized; break;
+    case kWindowMaximized: qtState = Qt::WindowMaximized; break;
     default: RaiseInvalidPropertyValue();
   }
+  fullScreen_ = false;  // every state replaces the full-screen one
+  window_->setWindowState(qtState);
   ReportStateChange();
 }
 
@@ -416,7 +543,7 @@ QRect Form::WindowRect() const { return window_->frameGeometry(); }
 
 void Form::SetWindowRect(const QRect& outer) {
   if (fullScreen_ && outer != window_->frameGeometry()) LeaveFullScreen();
-  window_->move(outer.topLeft());
+  MoveOuter(outer.topLeft());
   const QSize extra = FrameExtra();
   SetClientPixelSize(outer.width() - extra.width(), outer.height() - extra.height());
   if (!fullScreen_ && !(style_ & (WS_CAPTION | WS_THICKFRAME))) {
@@ -429,6 +556,7 @@ void Form::SetWindowRect(const QRect& outer) {
 // gives that state back.
 void Form::EnterFullScreen(QScreen& monitor) {
   fullScreen_ = true;
+  ApplyFixedSize();
   window_->winId();
   if (QWindow* handle = window_->windowHandle()) handle->setScreen(&monitor);
   window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
@@ -439,6 +567,7 @@ void Form::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
   window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+  ApplyFixedSize();
 }
 
 bool Form::AwaitFrame(int milliseconds) {
@@ -473,7 +602,7 @@ void Form::Center() {
   if (!screen) return;
   const QRect area = screen->geometry();
   const QSize outer = window_->frameGeometry().size();
-  window_->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+  MoveOuter(QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2));
 }
 
 // Resize comes at the first showing and then after every change of the client size or the window

@@ -3,8 +3,8 @@
 // members in the constructor (placed in twips, with their design values) and override the handlers
 // below, which play the part of the form's own events. A form is loaded by Load() or its first
 // Show(); Unload() asks QueryUnload and Unload, then hides the window and takes it out of the
-// collection of loaded forms (the C++ object stays; a dialog "loaded anew for every use" is a new
-// object each time).
+// collection of loaded forms, and stops its timers. The C++ object stays: loaded again, the form
+// starts from its design values (see Load).
 //
 // Sizes: Width/Height are the outer size (with the window frame), ScaleWidth/ScaleHeight the client
 // area, both in twips; Left/Top the outer position on the desktop. WindowRect() and the style bits
@@ -13,7 +13,11 @@
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
 
+#include <QPointer>
 #include <QRect>
+#include <QTimer>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -56,7 +60,11 @@ class Form : public Container {
 
   // ---- life cycle ----
   bool IsLoaded() const { return loaded_; }
-  // Runs OnLoad once; the form joins the collection of loaded forms.
+  // Runs OnLoad; the form joins the collection of loaded forms. A form loaded again after Unload
+  // starts from its design values, as it was at its first Load: caption, style, size and position,
+  // its controls' values and places, its timers (the elements of control arrays loaded at run time
+  // went with the Unload); its first Show raises Resize, Activate and Paint again. The form's own
+  // fields keep their values, as a form module's variables do.
   void Load();
   // Loads the form if needed, shows it and activates it (Resize at the first showing, then
   // Activate, before any Paint). kModal runs a nested event loop (timers keep ticking) until the
@@ -180,13 +188,19 @@ class Form : public Container {
   friend class TopLevel;
   friend class CommandButton;
   void ApplyStyleProperties();
+  void SaveDesign();
+  void RestoreDesign();
   void ApplyWindowFlags();
   void ApplyFixedSize();
   void SetClientPixelSize(int width, int height);
   void ReportResize();
   void ReportStateChange();
   void RaiseActivate();
-  void SetTransientOwner(QWidget* owner);
+  void SetOwner(QWidget* owner);
+  void MoveOuter(const QPoint& corner);
+  void KeepRequestedCorner();
+  void AwaitFrame();
+  void CheckFrame();
   void EnterFullScreen(QScreen& monitor);
   void LeaveFullScreen();
   void Center();
@@ -222,7 +236,14 @@ class Form : public Container {
   bool awaitingSize_ = false;  // a change to or from maximised waits for its new size
   std::vector<CommandButton*> buttons_;
   std::vector<Timer*> timers_;
+  std::vector<std::function<void()>> design_;  // puts the design values back, from the first Load
   QEventLoop* modalLoop_ = nullptr;  // the nested loop of a modal Show
+  QTimer frameWait_;  // a window framed anew waits for its frame before its corner is put right
+  int frameWaitTicks_ = 0;
+  int framedAtTick_ = -1;
+  std::optional<QSize> requestedSize_;  // the client size code asked for while the frame was awaited
+  std::optional<QPoint> requestedCorner_;  // an outer position not yet confirmed by the window system
+  QPointer<QWidget> owner_;          // the window of the form that owns it while it is shown modal
 };
 
 // The forms loaded at the moment, in the order they were loaded.

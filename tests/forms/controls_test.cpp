@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -430,7 +431,14 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   other.SetFocus();
   QTest::keyClick(other.Widget(), Qt::Key_Return);
   other.SetValue(True);
-  EXPECT_EQ(trace, "ok;cancel;other;other;");
+  ok.SetFocus();
+  QTest::keyClick(ok.Widget(), Qt::Key_Return);
+  EXPECT_EQ(trace, "ok;cancel;other;other;ok;") << "Enter clicks a focused default button once";
+  // The default button is drawn as one; only one button of a form is.
+  EXPECT_TRUE(static_cast<QPushButton*>(ok.Widget())->isDefault());
+  other.SetDefault(True);
+  EXPECT_FALSE(static_cast<QPushButton*>(ok.Widget())->isDefault());
+  EXPECT_TRUE(static_cast<QPushButton*>(other.Widget())->isDefault());
 }
 
 // A caption in the Marlett font keeps its letter, and the button draws the glyph the letter stands

@@ -1,5 +1,9 @@
 // The order of a form's own events (Load, Resize, Activate, Paint), held keys, and what Unload ends.
+#include "platform/forms/check_box.h"
+#include "platform/forms/control_array.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
@@ -10,6 +14,7 @@
 #include <QTest>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace forms {
@@ -200,6 +205,72 @@ TEST_F(FormEventsTest, UnloadStopsTheFormsTimers) {
   // Loaded again, the timer runs from its design values.
   form.Load();
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > atUnload; }, 2000));
+}
+
+TEST_F(FormEventsTest, AFormLoadedAgainStartsFromItsDesignValues) {
+  // A password prompt as designed, with a label array whose second element is loaded at run time.
+  class Prompt : public SequenceForm {
+   public:
+    Prompt() {
+      SetCaption(QStringLiteral("Kestrin Rovovez is locked"));
+      SetScaleWidth(4335);
+      SetScaleHeight(1770);
+      entry.Move(225, 525, 3795, 285);
+      remember.SetValue(1);
+      choices.AddItem(QStringLiteral("one"));
+      choices.AddItem(QStringLiteral("two"));
+      labels.LoadDesign(1).SetCaption(QStringLiteral("Enter Password:"));
+      tick.SetInterval(40);
+      tick.Tick = [this] { ++ticks; };
+      entry.Change = [this] { ++events; };
+      remember.Click = [this] { ++events; };
+      choices.Click = [this] { ++events; };
+    }
+    TextBox entry{*this, QStringLiteral("Text1")};
+    CheckBox remember{*this, QStringLiteral("Check1")};
+    ListBox choices{*this, QStringLiteral("List1")};
+    ControlArray<Label> labels{[this] { return std::make_unique<Label>(*this, QStringLiteral("Label3")); }};
+    Timer tick{*this, QStringLiteral("Timer1")};
+    int events = 0;
+    int ticks = 0;
+    int loads = 0;  // a field of the form's own: it keeps its value over Unload
+  } prompt;
+  prompt.onLoad = [&](SequenceForm&) { ++prompt.loads; };
+  prompt.Show();
+  // What a run changes.
+  prompt.SetCaption(QStringLiteral("changed"));
+  prompt.SetScaleWidth(6000);
+  prompt.entry.SetText(QStringLiteral("secret"));
+  prompt.entry.Move(0, 0, 1000, 285);
+  prompt.entry.SetVisible(False);
+  prompt.remember.SetValue(0);
+  prompt.choices.AddItem(QStringLiteral("three"));
+  prompt.choices.SetListIndex(2);
+  prompt.labels(1).SetCaption(QStringLiteral("Wrong"));
+  prompt.labels.Load(2);
+  prompt.tick.SetInterval(0);
+  ASSERT_TRUE(prompt.Unload());
+  EXPECT_FALSE(prompt.labels.Exists(2));
+  prompt.events = 0;
+  prompt.trace.clear();
+  prompt.painted = false;
+  prompt.Show();
+  EXPECT_EQ(prompt.loads, 2);
+  EXPECT_EQ(prompt.events, 0) << "design values come back without events";
+  EXPECT_EQ(prompt.Caption(), QStringLiteral("Kestrin Rovovez is locked"));
+  EXPECT_FLOAT_EQ(prompt.ScaleWidth(), 4335);
+  EXPECT_EQ(prompt.entry.Text(), QString());
+  EXPECT_EQ(prompt.entry.Visible(), True);
+  EXPECT_FLOAT_EQ(prompt.entry.Left(), 225);
+  EXPECT_FLOAT_EQ(prompt.entry.Width(), 3795);
+  EXPECT_EQ(prompt.remember.Value(), 1);
+  EXPECT_EQ(prompt.choices.ListCount(), 2);
+  EXPECT_EQ(prompt.choices.ListIndex(), -1);
+  EXPECT_EQ(prompt.labels(1).Caption(), QStringLiteral("Enter Password:"));
+  EXPECT_EQ(prompt.labels.Count(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return prompt.ticks > 0; }, 2000)) << "the timer runs at its design interval";
+  Settle(prompt);
+  EXPECT_EQ(prompt.trace, "load;resize;activate;paint;");
 }
 
 }  // namespace

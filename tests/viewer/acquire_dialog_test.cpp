@@ -147,6 +147,18 @@ TEST_F(AcquireDialogTest, InputsAreOfferedOnlyForServersWithSeveralInputs) {
   }
 }
 
+TEST_F(AcquireDialogTest, TheWindowManagersCloseButtonHidesTheDialogAsCloseDoes) {
+  dialog_.Show(forms::kModeless);
+  dialog_.KR_Addr.SetText(QStringLiteral("cam"));
+  dialog_.Window()->close();
+  EXPECT_FALSE(dialog_.Window()->isVisible());
+  EXPECT_TRUE(dialog_.IsLoaded()) << "only hidden, so its entries stay for the next opening";
+  dialog_.Show(forms::kModeless);
+  EXPECT_EQ(dialog_.KR_Addr.Text(), QStringLiteral("cam"));
+  EXPECT_EQ(dialog_.KR_Source.ListCount(), 6) << "no second set of source types";
+  dialog_.Hide();
+}
+
 TEST_F(AcquireDialogTest, AConsoleServersXmlListGivesOneFeedPerElement) {
   camera_.SetPicture("/feedlist.xml",
                      "<?xml version=\"1.0\"?>\n<feeds>\n <feed name=\"Yard\"/>\n <feed name=\"Gate\" id=\"cam 2\"/>\n"

@@ -100,6 +100,20 @@ TEST_F(TipWindowTest, TheStartUpSwitchIsReadAtLoadAndWrittenAtOnce) {
   EXPECT_EQ(forms::GetSetting("Rovovez", "Options", "Show Tips at Startup"), "1");
 }
 
+TEST(TipWindowAtStartUp, ComesBackInFrontOfTheWindowShownAfterItOnce) {
+  forms::test::EnsureApplication();
+  ShowTipWindow();
+  QWidget main;  // what the start-up shows after the tip: the window manager activates it
+  main.show();
+  main.activateWindow();
+  EXPECT_TRUE(QTest::qWaitFor([] { return TipOfTheDay().Window()->isActiveWindow(); }, 2000));
+  main.activateWindow();  // the operator's own choice later is left alone
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 2000));
+  QTest::qWait(50);
+  EXPECT_TRUE(main.isActiveWindow());
+  TipOfTheDay().Unload();
+}
+
 TEST(HelpWindowTest, LinksCloseButtonAndHelpFile) {
   forms::test::EnsureApplication();
   HelpWindow help;

@@ -11,6 +11,7 @@
 
 #include "platform/forms/services/msgbox.h"
 #include "tests/forms/qt_app.h"
+#include "tests/viewer/viewer_env.h"
 #include "viewer/state/common.h"
 #include "viewer/state/password.h"
 
@@ -20,40 +21,17 @@ namespace {
 using forms::False;
 using forms::True;
 
-// Records the source changes the dialog hands the multiplexer; every other member does nothing.
-class SourceRecorder : public IMultiplexer {
- public:
-  std::vector<std::pair<std::string, SHORT>> changes;  // URL, slot
-
-  HRESULT ChangeFeedSource(VARIANT* source, SHORT slot) override {
-    changes.emplace_back(Utf8FromBstr(source->bstrVal), slot);
-    return S_OK;
-  }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT CreateFeed(VARIANT*, SHORT*, LONG, LONG, LONG) override { return S_OK; }
-  HRESULT DeleteFeed(SHORT) override { return S_OK; }
-  HRESULT ChangeFeedInterval(SHORT, LONG) override { return S_OK; }
-  HRESULT ForceRefresh(SHORT) override { return S_OK; }
-  HRESULT SetDrawPause(SHORT, LONG) override { return S_OK; }
-  HRESULT SetMaintainAspectRatio(SHORT, LONG) override { return S_OK; }
-  HRESULT SetFeedPaused(SHORT, LONG) override { return S_OK; }
-  HRESULT Tidy() override { return S_OK; }
-  HRESULT Shutdown() override { return S_OK; }
-  HRESULT get_GrabDone(SHORT, LONG*) override { return S_OK; }
-  HRESULT get_StubSanity(SHORT*) override { return S_OK; }
-};
-
 FeedEntry Entry(const char* name, const char* url) { return {QString::fromUtf8(name), QString::fromUtf8(url), 0}; }
 
 class SettingsDialogTest : public ::testing::Test {
  protected:
   SettingsDialogTest() {
+    IMultiplexer* created = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_Multiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IMultiplexer,
+                               reinterpret_cast<void**>(&created)),
+              S_OK);
+    multiplexer_ = created;
+    log_.calls.clear();
     common = Common{};
     common.Feeds = {{}, Entry("Gate", "http://gate/a.jpg"), Entry("Yard", "http://yard/b.jpg"),
                     Entry("Road", "http://road/c.jpg")};
@@ -61,10 +39,19 @@ class SettingsDialogTest : public ::testing::Test {
   }
   ~SettingsDialogTest() override {
     if (dialog_ && dialog_->IsLoaded()) dialog_->Unload();
+    if (multiplexer_) multiplexer_->Release();
+  }
+  // The source changes handed to the multiplexer, as "ChangeFeedSource(url,slot)".
+  std::vector<std::string> SourceChanges() const {
+    std::vector<std::string> changes;
+    for (const std::string& call : log_.calls) {
+      if (call.rfind("ChangeFeedSource", 0) == 0) changes.push_back(call);
+    }
+    return changes;
   }
 
   SettingsDialog& Open(bool appLoaded = true) {
-    dialog_ = std::make_unique<SettingsDialog>(&multiplexer_, appLoaded, [this] { ++saves_; });
+    dialog_ = std::make_unique<SettingsDialog>(multiplexer_, appLoaded, [this] { ++saves_; });
     dialog_->Load();
     return *dialog_;
   }
@@ -91,7 +78,8 @@ class SettingsDialogTest : public ::testing::Test {
   }
 
   QApplication& app_ = forms::test::EnsureApplication();
-  SourceRecorder multiplexer_;
+  RecordingLog& log_ = viewer_test::RecordingMultiplexer();
+  IMultiplexer* multiplexer_ = nullptr;
   std::unique_ptr<SettingsDialog> dialog_;
   int saves_ = 0;
 };
@@ -225,7 +213,9 @@ TEST_F(SettingsDialogTest, SaveNormalisesTheUrlAndKeysFeedsByName) {
   const std::vector<Case> cases = {
       {"cam/a.jpg", "http://cam/a.jpg"},
       {"HTTP://Cam/A.jpg", "HTTP://Cam/A.jpg"},
-      {"https://cam/a.jpg", "http://https://cam/a.jpg"},
+      {"https://cam/a.jpg", "https://cam/a.jpg"},
+      {"HTTPS://cam/a.jpg", "HTTPS://cam/a.jpg"},
+      {"httpsx://cam", "http://httpsx://cam"},
       {"http://Cam/Index.htm?feed=Yard", "http://cam/image.jpg?feed=yard"},
       {"http://cam/index.html?feed=1", "http://cam/index.html?feed=1"},
       {"admin:pw@cam/x.jpg", "http://admin:pw@cam/x.jpg"},
@@ -303,15 +293,15 @@ TEST_F(SettingsDialogTest, OkCopiesMasterUrlsIntoEveryViewEntryOfTheNameAndResta
   EXPECT_EQ(common.ViewFeeds(1, 1).Name, "gate") << "the entry keeps its own name";
   EXPECT_EQ(common.ViewFeeds(3, 1).URL, "http://gate/a.jpg");
   EXPECT_EQ(common.ViewFeeds(3, 2).URL, "http://gone/4") << "an entry without a master feed stays";
-  EXPECT_EQ(multiplexer_.changes, (std::vector<std::pair<std::string, SHORT>>{
-                                      {"http://gate/a.jpg", 12}, {"http://yard/b.jpg", 10}}))
+  EXPECT_EQ(SourceChanges(), (std::vector<std::string>{"ChangeFeedSource(http://gate/a.jpg,12)",
+                                                        "ChangeFeedSource(http://yard/b.jpg,10)"}))
       << "only the entries the views show, master by master";
   EXPECT_EQ(saves_, 1);
 
-  multiplexer_.changes.clear();
+  log_.calls.clear();
   SettingsDialog& idle = Open(/*appLoaded=*/false);
   Click(idle.OKButton);
-  EXPECT_TRUE(multiplexer_.changes.empty()) << "no running feeds before the start-up has made them";
+  EXPECT_TRUE(SourceChanges().empty()) << "no running feeds before the start-up has made them";
 }
 
 TEST_F(SettingsDialogTest, AcquireAsksAboutAnUnsavedEditAndRebuildsTheList) {

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/services/settings.h"
-#include "tests/multiplexer/multiplexer_env.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/child_processes.h"
+#include "tests/viewer/screen_panes.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -36,63 +36,16 @@ using viewer_test::StartXvfb;
 using viewer_test::Stop;
 using viewer_test::WaitFor;
 
-constexpr int kPaneClientWidth = 380;   // a 384 x 288 pane inside its 2-pixel border
-constexpr int kPaneClientHeight = 284;
-constexpr int kTolerance = 24;
-
 bool failed = false;
 void Check(bool ok, const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
   if (!ok) failed = true;
 }
 
-bool Close(const QColor& a, QRgb b) {
-  return std::abs(a.red() - qRed(b)) <= kTolerance && std::abs(a.green() - qGreen(b)) <= kTolerance &&
-         std::abs(a.blue() - qBlue(b)) <= kTolerance;
-}
-
-// The pane that shows the served picture: its left half's colour is found nowhere else on the screen
-// (the right half's may be), and the picture is stretched over the whole pane.
-QRect FindPicture(const QImage& screen, const pane_test::Served& picture) {
-  const std::uint8_t* left = &picture.bgr[0];
-  const QColor colour(left[2], left[1], left[0]);
-  QRect found;
-  for (int y = 0; y < screen.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-    for (int x = 0; x < screen.width(); ++x) {
-      if (Close(colour, row[x])) found |= QRect(x, y, 1, 1);
-    }
-  }
-  return found.isEmpty() ? found : QRect(found.left(), found.top(), kPaneClientWidth, found.height());
-}
-
-// The share of the pane's pixels that show what the multiplexer paints there: the picture
-// stretched over the whole pane.
-double PaneMatch(const QImage& screen, const QRect& place, const pane_test::Served& picture) {
-  const mux_test::Pane expected =
-      mux_test::ExpectedPane(place.width(), place.height(), picture.bgr.data(), pane_test::kPictureWidth,
-                             pane_test::kPictureHeight, RECT{0, 0, place.width(), place.height()});
-  long matching = 0;
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      const std::uint32_t e = expected.At(x, y);
-      matching += Close(QColor((e >> 16) & 0xFF, (e >> 8) & 0xFF, e & 0xFF), screen.pixel(place.x() + x, place.y() + y));
-    }
-  }
-  return static_cast<double>(matching) / (static_cast<double>(expected.width) * expected.height);
-}
-
 bool PaneShown(const QImage& screen, const pane_test::Served& picture, int view, bool report) {
-  const QRect place = FindPicture(screen, picture);
-  const bool sized = place.height() == kPaneClientHeight && place.right() < screen.width();
-  const double match = sized ? PaneMatch(screen, place, picture) : 0.0;
-  if (report) {
-    Check(sized && match >= 0.98, "view " + std::to_string(view) + " shows its picture at " + std::to_string(place.x()) +
-                                      "," + std::to_string(place.y()) + " " + std::to_string(place.width()) + "x" +
-                                      std::to_string(place.height()) + ", " + std::to_string(match * 100) +
-                                      "% of the pane as painted");
-  }
-  return sized && match >= 0.98;
+  const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, picture);
+  if (report) Check(pane.Shown(), "view " + std::to_string(view) + " shows its picture " + pane.Describe());
+  return pane.Shown();
 }
 
 bool AllPanesShown(const QImage& screen, const std::vector<pane_test::Served>& pictures, bool report) {
@@ -191,10 +144,10 @@ int main(int argc, char** argv) {
           "rovovez-feeds adds camera " + std::to_string(i + 1));
   }
   Check(Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
+  // No tip of the day: its window may come up in front of a pane.
+  viewer::StoreShowTipsAtStartup(false);
   Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
         "the components are registered");
-  // No tip of the day over the panes.
-  forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");
   const auto settings = viewer::SettingsFilePath();
   const auto writtenBefore = std::filesystem::last_write_time(settings);
 

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QThread>
-#include <QTimer>
 #include <new>
 #include <string>
 
@@ -274,7 +273,9 @@ void Main::Form_Load() {
   common.AppDir = QString::fromStdString(forms::App::Path());
   if (!common.AppDir.endsWith(QLatin1Char('/'))) common.AppDir += QLatin1Char('/');
 
-  if (const std::optional<viewer::WindowRect> stored = LoadSettings(common)) PlaceAtStoredRect(*stored);
+  // Without a stored place on a monitor (a first start), the window opens in the middle of the screen.
+  const std::optional<viewer::WindowRect> stored = LoadSettings(common);
+  if (!stored || !PlaceAtStoredRect(*stored)) SetStartUpPosition(forms::kStartCenterScreen);
 
   splash_ = std::make_unique<Splash>();
   splash_->Load();
@@ -330,8 +331,7 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  // The tip of the day comes up once the start-up has shown this window, so that it stands in front.
-  if (ShowTipsAtStartup()) QTimer::singleShot(0, [] { ShowTipWindow(); });
+  if (ShowTipsAtStartup()) ShowTipWindow();
 
   {
     FeedSource source(CurrentEntry(1).URL);
@@ -364,15 +364,16 @@ void Main::AskFirstRunQuestions() {
 }
 
 // A stored place that lies on no monitor (a screen since removed) is not taken.
-void Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
+bool Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
   const QRect rect(stored.Left, stored.Top, stored.Right - stored.Left, stored.Bottom - stored.Top);
-  if (rect.width() <= 0 || rect.height() <= 0) return;
+  if (rect.width() <= 0 || rect.height() <= 0) return false;
   for (const QRect& monitor : forms::MonitorRects()) {
     if (monitor.intersects(rect)) {
       SetWindowRect(rect);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 FeedEntry Main::CurrentEntry(int view) const {

@@ -110,7 +110,7 @@ class Main : public forms::Form {
   void SettingsButton_Click();
   void HelpButton_Click();
   forms::Integer CheckPassword();
-  void PlaceAtStoredRect(const viewer::WindowRect& stored);
+  bool PlaceAtStoredRect(const viewer::WindowRect& stored);  // false when not taken
   // The entry view v shows: its list's entry at CurrentPos(v), or an empty one when that position
   // lies outside the list.
   FeedEntry CurrentEntry(int view) const;

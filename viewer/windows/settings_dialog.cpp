@@ -345,7 +345,10 @@ bool SettingsDialog::EditedFeedFits() {
 }
 
 void SettingsDialog::SaveFeed_Click() {
-  if (!FeedURL.Text().left(7).toLower().startsWith(QStringLiteral("http://"))) {
+  // An address typed without a scheme gets "http://"; one of the secure scheme keeps it, since such
+  // feeds are fetched over TLS.
+  const QString scheme = FeedURL.Text().left(8).toLower();
+  if (!scheme.startsWith(QStringLiteral("http://")) && scheme != QStringLiteral("https://")) {
     FeedURL.SetText(QStringLiteral("http://") + FeedURL.Text());
   }
   if (FeedURL.Text().toLower().contains(QStringLiteral("index.htm?feed="))) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTimer>
+#include <QWidget>
 #include <cmath>
 
 #include "platform/forms/colors.h"
@@ -49,9 +51,41 @@ TipWindow& TipOfTheDay() {
   return *window;
 }
 
+namespace {
+
+// The start-up shows the main window after the tip, and the window manager then puts the main
+// window in front: the tip comes to the front again when that window is first activated, once, and
+// only in the first seconds (an activation the operator makes later is left alone).
+class TipInFrontAtStart : public QObject {
+ public:
+  TipInFrontAtStart() {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kWithinMs, this, [this] { deleteLater(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
+    TipWindow& tip = TipOfTheDay();
+    if (static_cast<QWidget*>(watched)->window() == tip.Window()) return false;
+    qApp->removeEventFilter(this);
+    if (tip.IsLoaded() && tip.Window()->isVisible()) {
+      QTimer::singleShot(0, tip.Window(), [] { TipOfTheDay().BringToFront(); });
+    }
+    deleteLater();
+    return false;
+  }
+
+ private:
+  static constexpr int kWithinMs = 5000;
+};
+
+}  // namespace
+
 void ShowTipWindow() {
   TipOfTheDay().Show(forms::kModeless);
   TipOfTheDay().BringToFront();
+  new TipInFrontAtStart;  // deletes itself
 }
 
 TipWindow::TipWindow()

@@ -52,7 +52,8 @@ class TipWindow : public forms::Form {
 // The process's one tip window (created at the first call): showing it while it is loaded only brings
 // it forward; each new load reads the switch and the tips file again.
 TipWindow& TipOfTheDay();
-// Loads the tip window (when it is not loaded) and shows it modeless.
+// The start-up's tip of the day: loads the tip window (when it is not loaded) and shows it modeless,
+// in front of the main window that the start-up shows after it.
 void ShowTipWindow();
 
 }  // namespace viewer

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/forms/services/chm_file.h"
@@ -89,6 +90,9 @@ HelpWindow::HelpWindow() : browser_(new ChmBrowser(this)) {
   layout->addWidget(browser_);
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
+  // Qt's rich text takes no margin from a page's style sheet: the pages get room from the window's
+  // edges here.
+  browser_->document()->setDocumentMargin(12);
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
@@ -136,6 +140,13 @@ HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned com
     if (fresh) delete window;
     MsgBox("Cannot open the file: " + topic.file + ".", vbOKOnly | vbCritical, std::string("HTML Help"));
     return nullptr;
+  }
+  // Owned by the asking window, as HTML Help's windows are: help opened from a modal dialog (F1 in
+  // Settings) can be scrolled, followed and closed while that dialog is open; unowned, the dialog's
+  // modality would block it.
+  if (owner) {
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
   }
   const bool opening = !window->isVisible();
   window->show();

@@ -1,0 +1,216 @@
+// Full screen and owned dialogs under a real window manager: an Xvfb server and openbox, started by
+// this test. The window manager decides frames, stacking and focus here, so
+// these checks read what it did (frame extents, window state, stacking order, the focus window).
+#include "platform/forms/command_button.h"
+#include "platform/forms/form.h"
+#include "platform/forms/screen.h"
+#include "platform/forms/twips.h"
+#include "tests/forms/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace forms {
+namespace {
+
+// The X session and the application that runs on it; the application ends before the server.
+class XEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    session_ = std::make_unique<test::XSession>(std::vector<std::string>{"-screen", "0", "1024x768x24"});
+    if (!session_->Ready()) return;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "window-manager-tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    session_.reset();
+  }
+  static bool Ready() { return app_ != nullptr; }
+  static std::string Reason() { return session_ ? session_->Reason() : "no session"; }
+  static bool ProgramsMissing() { return session_ && session_->ProgramsMissing(); }
+  static bool WindowManagerRunning() { return !session_ || session_->WindowManagerRunning(); }
+
+ private:
+  static inline std::unique_ptr<test::XSession> session_;
+  static inline std::unique_ptr<QApplication> app_;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+// The test's own connection to the server, to read what the window manager did; Qt's stays Qt's.
+xcb_connection_t* Connection() {
+  static xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+  return connection;
+}
+
+xcb_atom_t Atom(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      Connection(), xcb_intern_atom(Connection(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(reply);
+  return atom;
+}
+
+// A property of 32-bit items (atoms or window ids).
+std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Connection(), xcb_get_property(Connection(), 0, window, property, type, 0, 1024), nullptr);
+  std::vector<uint32_t> items;
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    items.assign(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  return items;
+}
+
+xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root; }
+xcb_window_t XWindow(const Form& form) { return static_cast<xcb_window_t>(form.Window()->winId()); }
+
+bool HasFullScreenState(const Form& form) {
+  const auto states = Property(XWindow(form), Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+  return std::find(states.begin(), states.end(), Atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
+}
+
+// Position in the window manager's stacking order, bottom first; -1 when it does not list the window.
+int StackingPlace(const Form& form) {
+  const auto stack = Property(Root(), Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+  const auto it = std::find(stack.begin(), stack.end(), XWindow(form));
+  return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
+}
+
+// The window manager works on its own time, on a machine that may be busy.
+constexpr int kWait = 15000;
+
+bool Framed(const Form& form) { return form.Window()->frameGeometry() != form.Window()->geometry(); }
+
+// The main window as designed: fixed single border with a minimise button, key preview on.
+class MainLike : public Form {
+ public:
+  MainLike() : Form(QStringLiteral("Main")) {
+    SetCaption(QStringLiteral("Kestrin Rovovez"));
+    SetMaxButton(False);
+    SetBorderStyle(kBorderFixedSingle);
+    SetKeyPreview(True);
+    SetScaleWidth(400 * TwipsPerPixelX());
+    SetScaleHeight(300 * TwipsPerPixelY());
+  }
+  std::string keys;
+
+  // Going full screen and back as the viewer does it, through the window's style and rectangle.
+  void Enter(const QRect& monitor) {
+    SetCaption(QString());
+    SetBorderStyle(kBorderFixedDialog);
+    SetStyle(Style() & ~(WS_CAPTION | WS_THICKFRAME));
+    SetWindowRect(monitor);
+    SetBorderStyle(kBorderFixedDialog);
+  }
+  void Leave(const QPoint& savedPosition) {
+    SetCaption(QStringLiteral("Kestrin Rovovez"));
+    SetBorderStyle(kBorderSizable);
+    SetWindowState(kWindowNormal);
+    SetScaleWidth(400 * TwipsPerPixelX());
+    SetScaleHeight(300 * TwipsPerPixelY());
+    Move(savedPosition.x() * TwipsPerPixelX(), savedPosition.y() * TwipsPerPixelY());
+  }
+
+ protected:
+  void OnKeyUp(Integer& code, Integer&) override { keys += "keyup" + std::to_string(code) + ";"; }
+};
+
+class WindowManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (XEnvironment::ProgramsMissing()) GTEST_SKIP() << "no real window manager: " << XEnvironment::Reason();
+    ASSERT_TRUE(XEnvironment::Ready()) << XEnvironment::Reason();
+    monitor_ = PrimaryScreenRect();
+    ASSERT_EQ(monitor_, QRect(0, 0, 1024, 768));
+  }
+
+  // Shows the window away from the monitor's corner and waits until the window manager has framed it.
+  void ShowFramed(MainLike& main) {
+    main.Move((monitor_.left() + 60) * TwipsPerPixelX(), (monitor_.top() + 50) * TwipsPerPixelY());
+    main.Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(main); }, kWait))
+        << "openbox drew no frame; openbox running: " << XEnvironment::WindowManagerRunning();
+  }
+
+  QRect monitor_;
+};
+
+TEST_F(WindowManagerTest, FullScreenCoversTheMonitorWithoutFrameAndLeavingGivesItBack) {
+  MainLike main;
+  ShowFramed(main);
+  const QRect saved = main.WindowRect();
+  main.Enter(monitor_);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return HasFullScreenState(main) && main.Window()->frameGeometry() == monitor_ && !Framed(main); }, kWait))
+      << "full screen: state " << HasFullScreenState(main) << ", framed " << Framed(main);
+  EXPECT_EQ(main.Window()->geometry(), monitor_);
+  EXPECT_EQ(main.Window()->screen()->geometry(), monitor_);
+  main.Leave(saved.topLeft());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !HasFullScreenState(main) && Framed(main) && main.WindowRect().topLeft() == saved.topLeft(); },
+      kWait))
+      << "after leaving: state " << HasFullScreenState(main) << ", framed " << Framed(main) << ", at "
+      << main.WindowRect().x() << "," << main.WindowRect().y() << " instead of " << saved.x() << "," << saved.y();
+  EXPECT_EQ(main.Window()->size(), QSize(400, 300));
+}
+
+TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {
+  MainLike main;
+  ShowFramed(main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.Window()));
+  main.Enter(monitor_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasFullScreenState(main); }, kWait));
+
+  Form prompt(QStringLiteral("Password"));
+  prompt.SetControlBox(False);
+  CommandButton cancel(prompt, QStringLiteral("Command2"));
+  cancel.SetCancel(True);
+  cancel.Click = [&] { prompt.Hide(); };
+  bool active = false;
+  std::vector<uint32_t> transientFor;
+  int promptPlace = -1;
+  int mainPlace = -1;
+  bool closedByEscape = false;
+  QTimer::singleShot(0, [&] {
+    active = QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == prompt.Window()->windowHandle(); }, kWait);
+    transientFor = Property(XWindow(prompt), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    (void)QTest::qWaitFor([&] { return StackingPlace(prompt) >= 0; }, kWait);
+    promptPlace = StackingPlace(prompt);
+    mainPlace = StackingPlace(main);
+    QTest::keyClick(prompt.Window()->windowHandle(), Qt::Key_Escape);
+    closedByEscape = !prompt.Window()->isVisible();
+    prompt.Hide();  // the loop ends whatever the window manager did
+  });
+  prompt.Show(kModal);
+  EXPECT_TRUE(active) << "the prompt never took the focus";
+  EXPECT_TRUE(closedByEscape);
+  EXPECT_EQ(transientFor, std::vector<uint32_t>{XWindow(main)});
+  EXPECT_GT(promptPlace, mainPlace) << "the prompt lies below the full-screen window";
+  // The window manager gives the focus back to the owner; its next Escape is the main window's.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == main.Window()->windowHandle(); }, kWait));
+  main.keys.clear();
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  EXPECT_EQ(main.keys, "keyup27;");
+  EXPECT_TRUE(HasFullScreenState(main));
+}
+
+}  // namespace
+}  // namespace forms

@@ -1,0 +1,291 @@
+// The real program from an empty settings folder, driven as a person drives it: on its own Xvfb with
+// openbox, with the pointer and the keyboard through the X server. The first start asks whether to
+// add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." fetches a console
+// server's feed list from the loopback camera; OK, then the view list of view 1 gets two of the
+// feeds; the tip of the day is told not to come again; the pane shows the first feed's picture; the
+// Help window and the help file open; the window is closed (exit code 0, settings file written). The
+// second start asks nothing and shows the same feed from the saved file.
+// Every window met on the way is saved as a picture: `xvfb_first_run ARTIFACT_FOLDER`.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/pane/pane_rig.h"
+#include "tests/support/camera_server.h"
+#include "tests/viewer/child_processes.h"
+#include "tests/viewer/screen_panes.h"
+#include "tests/viewer/x_desktop.h"
+#include "tests/viewer/display_session.h"
+#include "viewer/state/common.h"
+#include "viewer/state/settings_file.h"
+
+namespace {
+
+using viewer_test::Check;
+using viewer_test::Desktop;
+
+constexpr const char* kMainTitle = "Kestrin Rovovez";
+constexpr const char* kSettingsTitle = "Kestrin Rovovez - Settings";
+constexpr const char* kAcquireTitle = "Acquire Feed List";
+constexpr const char* kViewListTitle = "Feed List for This View";
+constexpr const char* kTipTitle = "Tip of the Day";
+constexpr const char* kHelpTitle = "Kestrin Rovovez - Help";
+constexpr const char* kStartPageTitle = "Welcome to Rovovez";  // the title of the help file's start.html
+constexpr const char* kAddressPageTitle = "Feed addresses";  // addrs.html
+constexpr const char* kDefaultMessageTitle = "Rovovez";
+
+// The console server's list: names with and without ids; feed "Yard" is asked for by its name.
+constexpr const char* kFeedList =
+    "<?xml version=\"1.0\"?>\n<feeds>\n  <feed name=\"Front Door\" id=\"front\"/>\n  <feed name=\"Yard\"/>\n"
+    "  <feed name=\"Gate\" id=\"gate\"/>\n</feeds>\n";
+
+// Design places (twips) of the controls the test uses, within each window's client area: a control's
+// place plus those of its containers, taken from the windows' control tables.
+struct Place {
+  int left, top, width, height;
+  int x() const { return left + width / 2; }
+  int y() const { return top + height / 2; }
+};
+constexpr int kTabsLeft = 120, kTabsTop = 960;  // the Settings dialog's page control
+constexpr int kFeedsPageLeft = kTabsLeft + 105, kFeedsPageTop = kTabsTop + 405;
+constexpr Place kSettingsAcquire{kFeedsPageLeft + 45, kFeedsPageTop + 2775, 1185, 300};
+constexpr Place kSettingsOK{5040, 4680, 1215, 375};
+constexpr int kAcquireFrameLeft = 75, kAcquireFrameTop = 1320;
+constexpr Place kAcquireAddress{kAcquireFrameLeft + 1290, kAcquireFrameTop + 705, 3045, 285};
+constexpr Place kAcquireButton{4800, 2565, 1035, 360};
+constexpr Place kViewMasterList{3480 + 135, 1050 + 285, 2025, 2400};
+constexpr Place kViewAdd{2280, 1650, 1095, 330};
+constexpr Place kViewOK{3690, 4605, 1005, 330};
+constexpr Place kTipShowAtStartup{120, 2940, 2055, 315};
+constexpr Place kTipOK{4080, 120, 1215, 375};
+constexpr Place kMainHelpButton{2445, 210, 330, 315};  // in the toolbar frame at 0, 0
+constexpr Place kHelpFilesButton{120, 2280, 1095, 375};
+constexpr Place kHelpShowTipsButton{1320, 2280, 1095, 375};
+
+class FirstRunTest {
+ public:
+  // The folder holds this run's pictures only.
+  FirstRunTest(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(artifacts_, ignored);
+    QDir().mkpath(QString::fromStdString(artifacts_));
+  }
+
+  // Waits for a window of that title not seen before; a failed check when none comes. After a failed
+  // check nothing is waited for: the steps that follow would only time out one after the other.
+  std::optional<xcb_window_t> Await(const std::string& title, int timeoutMs = 15000) {
+    if (viewer_test::AnyCheckFailed()) return std::nullopt;
+    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, timeoutMs, seen_);
+    Check(window.has_value(), "the window \"" + title + "\" opens");
+    if (window) seen_.insert(*window);
+    return window;
+  }
+  // A window the program only hides (the tip of the day, the acquisition) keeps its id: once gone it
+  // counts as new when it shows again.
+  void AwaitGone(xcb_window_t window, const std::string& what) {
+    Check(desktop_.WaitUntilGone(window), what + " closes");
+    seen_.erase(window);
+  }
+
+  // Saves the window (with its frame) as ARTIFACTS/name.png.
+  void Shoot(xcb_window_t window, const std::string& name) {
+    const std::string path = artifacts_ + "/" + name + ".png";
+    Check(desktop_.GrabWindow(window).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
+  }
+  void ShootScreen(const QImage& screen, const std::string& name) {
+    const std::string path = artifacts_ + "/" + name + ".png";
+    Check(screen.save(QString::fromStdString(path), "PNG"), "screenshot " + path);
+  }
+
+  void Click(xcb_window_t window, const Place& place, int clicks = 1) {
+    desktop_.ClickTwips(window, place.x(), place.y(), clicks);
+  }
+
+  // Answers the message box that opens next (titled `title`) with a key, after taking its picture.
+  void Answer(const std::string& title, std::uint32_t key, const std::string& shot) {
+    if (const auto box = Await(title)) {
+      Shoot(*box, shot);
+      desktop_.Key(key);
+      AwaitGone(*box, "the message box \"" + shot + "\"");
+    }
+  }
+
+  // Grabs the screen until `done` holds for it (or the time is up); the last grab.
+  QImage ScreenWhen(int timeoutMs, const std::function<bool(const QImage&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QImage screen;
+    if (viewer_test::AnyCheckFailed()) return desktop_.GrabScreen();
+    do {
+      QTest::qWait(250);
+      screen = desktop_.GrabScreen();
+    } while (!done(screen) && std::chrono::steady_clock::now() < deadline);
+    return screen;
+  }
+
+ private:
+  Desktop& desktop_;
+  std::string artifacts_;
+  std::set<xcb_window_t> seen_;
+};
+
+// Closes the main window as its close button does; the program must end with exit code 0.
+void CloseAndExpectExit(Desktop& desktop, xcb_window_t main, pid_t viewer, const std::string& run) {
+  desktop.Close(main);
+  const std::optional<int> exitCode = viewer_test::WaitFor(viewer, 20000);
+  Check(exitCode == 0, run + ": the viewer ends with exit code 0 when its window is closed");
+  if (!exitCode) viewer_test::Stop(viewer);  // a viewer that hangs is ended
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: xvfb_first_run ARTIFACT_FOLDER\n");
+    return 2;
+  }
+  viewer_test::DisplaySession session;
+  if (!session.Started()) session.Finish();
+  QGuiApplication app(argc, argv);
+  Desktop desktop;
+  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
+  if (!desktop.Connected()) session.Finish();
+  FirstRunTest test(desktop, argv[1]);
+
+  rovovez::test::CameraServer camera;  // no default picture: unknown targets (/feedlist.txt) are 404
+  const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
+  camera.SetPicture("/feedlist.xml", kFeedList);
+  camera.SetPicture("/image.jpg?feed=front", pictures[0].jpeg);
+  camera.SetPicture("/image.jpg?feed=Yard", pictures[1].jpeg);
+  camera.SetPicture("/image.jpg?feed=gate", pictures[2].jpeg);
+  Check(session.RegisterComponents(), "the components are registered");
+  const std::filesystem::path settings = viewer::SettingsFilePath();
+  Check(!std::filesystem::exists(settings), "no settings file before the first start");
+  const std::string program = viewer_test::ProgramFolder() + "/rovovez";
+
+  // ---- first start ----
+  pid_t viewer = viewer_test::Spawn({program});
+  Check(viewer > 0, "the viewer starts");
+  test.Answer(kMainTitle, viewer_test::kReturn, "first-run-add-feeds-question");  // Yes is the default
+
+  if (const auto dialog = test.Await(kSettingsTitle)) {
+    test.Shoot(*dialog, "settings-camera-feeds-empty");
+    // The "General" tab is the first one at the page control's left; the arrow key moves to the next.
+    desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
+    test.Shoot(*dialog, "settings-general");
+    desktop.Key(viewer_test::kRight);
+    test.Click(*dialog, kSettingsAcquire);
+    if (const auto acquire = test.Await(kAcquireTitle)) {
+      test.Click(*acquire, kAcquireAddress);
+      desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()) + "/");
+      test.Shoot(*acquire, "acquire");
+      test.Click(*acquire, kAcquireButton);
+      test.Answer(kDefaultMessageTitle, viewer_test::kReturn, "acquire-done-message");
+      test.AwaitGone(*acquire, "the acquisition dialog");
+    }
+    Check(camera.RequestCount("/feedlist.xml") == 1, "the acquisition fetched /feedlist.xml once");
+    QTest::qWait(300);
+    test.Shoot(*dialog, "settings-camera-feeds-acquired");
+    // F1 on the "Camera Feeds" page opens the help on feed addresses.
+    desktop.Key(viewer_test::kF1);
+    if (const auto page = test.Await(kAddressPageTitle)) {
+      test.Shoot(*page, "help-file-addresses-page");
+      desktop.Close(*page);
+      test.AwaitGone(*page, "the help file's window");
+    }
+    desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
+    test.Click(*dialog, kSettingsOK);
+    test.AwaitGone(*dialog, "the Settings dialog");
+  }
+  test.Answer(kMainTitle, viewer_test::kReturn, "first-run-view-list-question");
+
+  if (const auto dialog = test.Await(kViewListTitle)) {
+    test.Click(*dialog, kViewAdd);  // the first master feed is selected on opening: Front Door
+    // The second master feed, chosen with the keyboard from the first, is added by a double click.
+    desktop.ClickTwips(*dialog, kViewMasterList.left + 300, kViewMasterList.top + 120);
+    desktop.Key(0xff54);  // Down
+    test.Click(*dialog, kViewAdd);
+    test.Shoot(*dialog, "view-feed-list");
+    test.Click(*dialog, kViewOK);
+    test.AwaitGone(*dialog, "the view feed-list dialog");
+  }
+
+  if (const auto tip = test.Await(kTipTitle)) {
+    QTest::qWait(500);  // the main window shows meanwhile; the tip must stay in front of it
+    test.Shoot(*tip, "tip-of-the-day-at-start");
+    desktop.ClickTwips(*tip, kTipShowAtStartup.left + 120, kTipShowAtStartup.y());
+    test.Click(*tip, kTipOK);
+    test.AwaitGone(*tip, "the tip of the day");
+  }
+
+  const std::optional<xcb_window_t> main = test.Await(kMainTitle);
+  QImage screen = test.ScreenWhen(20000, [&](const QImage& s) { return viewer_test::FindPane(s, pictures[0]).Shown(); });
+  const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, pictures[0]);
+  Check(pane.Shown(), "first start: view 1 shows Front Door's picture " + pane.Describe());
+  test.ShootScreen(screen, "first-run-main-window");
+
+  if (main) {
+    test.Click(*main, kMainHelpButton);
+    if (const auto help = test.Await(kHelpTitle)) {
+      test.Shoot(*help, "help");
+      test.Click(*help, kHelpFilesButton);
+      if (const auto page = test.Await(kStartPageTitle)) {
+        test.Shoot(*page, "help-file-start-page");
+        desktop.Close(*page);
+        test.AwaitGone(*page, "the help file's window");
+      }
+      test.Click(*help, kHelpShowTipsButton);
+      if (const auto tip = test.Await(kTipTitle)) {
+        test.Shoot(*tip, "tip-of-the-day-from-help");
+        desktop.Key(viewer_test::kEscape);
+        test.AwaitGone(*tip, "the tip of the day (Escape)");
+      }
+      // Back in the Help window (the window manager gives the focus to the main window), whose
+      // activation focuses "&Close" again: Enter closes it.
+      desktop.ClickTwips(*help, 3000, 1950);
+      desktop.Key(viewer_test::kReturn);
+      test.AwaitGone(*help, "the Help window (Enter)");
+    }
+    CloseAndExpectExit(desktop, *main, viewer, "first start");
+  }
+
+  viewer::Common saved;
+  Check(std::filesystem::exists(settings), "the settings file is written");
+  (void)viewer::LoadSettings(saved, settings);
+  const bool master = saved.FeedCount == 3 && saved.Feeds.size() > 3 && saved.Feeds[1].Name == "Front Door" &&
+                      saved.Feeds[2].Name == "Yard" && saved.Feeds[3].Name == "Gate" &&
+                      saved.Feeds[1].URL == QString::fromStdString(camera.Url("/image.jpg?feed=front")) &&
+                      saved.Feeds[2].URL == QString::fromStdString(camera.Url("/image.jpg?feed=Yard"));
+  Check(master, "the saved master list holds the three acquired feeds with their picture addresses");
+  const bool view1 = saved.ViewFeedCount[1] == 2 && saved.ViewFeeds(1, 1).Name == "Front Door" &&
+                     saved.ViewFeeds(1, 2).Name == "Yard" && saved.ViewInterval[1] == 200;
+  Check(view1, "the saved list of view 1 is Front Door, Yard at the Normal interval");
+
+  // ---- second start: no questions, no tip, the same feeds ----
+  const int frontBefore = camera.RequestCount("/image.jpg?feed=front");
+  viewer = viewer_test::Spawn({program});
+  Check(viewer > 0, "the viewer starts again");
+  if (const auto again = test.Await(kMainTitle)) {
+    QTest::qWait(1000);
+    Check(desktop.Windows(kMainTitle).size() == 1 && desktop.Windows(kTipTitle).empty() &&
+              desktop.Windows(kSettingsTitle).empty() && desktop.Windows(kViewListTitle).empty(),
+          "second start: only the main window opens (no question, no tip of the day)");
+    screen = test.ScreenWhen(20000, [&](const QImage& s) { return viewer_test::FindPane(s, pictures[0]).Shown(); });
+    const viewer_test::PaneOnScreen front = viewer_test::FindPane(screen, pictures[0]);
+    Check(front.Shown(), "second start: view 1 shows Front Door's picture " + front.Describe());
+    test.ShootScreen(screen, "second-run-main-window");
+    Check(camera.RequestCount("/image.jpg?feed=front") > frontBefore, "second start: Front Door is fetched again");
+    CloseAndExpectExit(desktop, *again, viewer, "second start");
+  } else {
+    viewer_test::Stop(viewer);
+  }
+  session.Finish();
+}
