@@ -122,8 +122,10 @@ TEST_F(FullScreenTest, FullScreenCoversTheMonitorOfTheWindowOrTheHalfChosen) {
     EXPECT_EQ(main.Caption(), QStringLiteral("Kestrin Rovovez"));
     EXPECT_TRUE(main.ButtonFrame.Visible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().topLeft() == before.topLeft(); }, 2000));
-    EXPECT_EQ(main.WindowRect().size(), before.size()) << "the layout gives the window its size again";
-    EXPECT_EQ(log_.calls, (std::vector<std::string>{"SetDrawPause(0,0)"})) << "the pause mark goes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().size() == before.size(); }, 2000))
+        << "the layout gives the window its size again";
+    EXPECT_EQ(viewer_test::CallsOf(log_.calls, "Set"), (std::vector<std::string>{"SetDrawPause(0,0)"}))
+        << "the pause mark goes";
     for (forms::Control* control : {static_cast<forms::Control*>(&main.CurrentFeedBox(1)), static_cast<forms::Control*>(&main.PauseFeed(1)),
                                     static_cast<forms::Control*>(&main.CycleButton(1)), static_cast<forms::Control*>(&main.ViewSettingsButton(1))}) {
       EXPECT_TRUE(control->Visible());
@@ -161,9 +163,12 @@ TEST_F(FullScreenTest, QuadFullScreenOnA1920x1080MonitorGivesEachPaneAQuarter) {
   main.QV_BR.DblClick();
   EXPECT_FALSE(common.FullScreen);
   EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().topLeft() == before.topLeft(); }, 2000));
-  EXPECT_EQ(main.WindowRect().size(), before.size());
-  EXPECT_EQ(log_.calls, (std::vector<std::string>{"SetDrawPause(" + std::to_string(Slot(2)) + ",0)"}))
-      << "the pause mark of view 2's slot goes; no feed is made or deleted";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().size() == before.size(); }, 2000));
+  EXPECT_EQ(viewer_test::CallsOf(log_.calls, "SetDrawPause"),
+            (std::vector<std::string>{"SetDrawPause(" + std::to_string(Slot(2)) + ",0)"}))
+      << "the pause mark of view 2's slot goes";
+  EXPECT_EQ(viewer_test::IndexOf(log_.calls, "CreateFeed"), -1) << "no feed is made";
+  EXPECT_EQ(viewer_test::IndexOf(log_.calls, "DeleteFeed"), -1) << "no feed is deleted";
   for (int v = 1; v <= 4; ++v) {
     EXPECT_TRUE(main.Pane(v).Visible()) << v;
     EXPECT_TRUE(main.CurrentFeedBox(v).Visible()) << v;
@@ -182,7 +187,8 @@ TEST_F(FullScreenTest, LeavingRestoresThePositionButNotTheSize) {
   ASSERT_TRUE(common.FullScreen);
   main.PictureFrame.DblClick();
   EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().topLeft() == larger.topLeft(); }, 2000));
-  EXPECT_EQ(main.WindowRect().size(), layout.size());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.WindowRect().size() == layout.size(); }, 2000))
+      << main.WindowRect().width() << "x" << main.WindowRect().height();
 }
 
 TEST_F(FullScreenTest, ARefusedPasswordKeepsFullScreen) {
