@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/display_session.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/screen_panes.h"
 #include "viewer/state/settings_file.h"
@@ -30,17 +31,11 @@
 
 namespace {
 
+using viewer_test::Check;
 using viewer_test::Run;
 using viewer_test::Spawn;
-using viewer_test::StartXvfb;
 using viewer_test::Stop;
 using viewer_test::WaitFor;
-
-bool failed = false;
-void Check(bool ok, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-  if (!ok) failed = true;
-}
 
 bool PaneShown(const QImage& screen, const pane_test::Served& picture, int view, bool report) {
   const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, picture);
@@ -111,29 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xvfb_check OUTPUT.png\n");
     return 2;
   }
-  const std::string bin = ROVOVEZ_TEST_PROGRAM_FOLDER;
-  char folderTemplate[] = "/tmp/rovovez-xvfb-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 2;
-  const std::filesystem::path home(folderTemplate);
-  std::filesystem::create_directories(home / "config");
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-  setenv("ROVOVEZ_REGISTRY_FILE", (home / "config" / "registry.txt").c_str(), 1);
-  setenv("ROVOVEZ_BIN_DIR", bin.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-  pid_t xvfb = -1;
-  const int display = StartXvfb(xvfb);
-  if (display < 0) {
-    std::fprintf(stderr, "FAILED: Xvfb did not start\n");
-    return 1;
-  }
-  setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-  const pid_t openbox = Spawn({"openbox"});
+  viewer_test::DisplaySession session;  // Xvfb, openbox and the program's environment
+  if (!session.Started()) session.Finish();
+  const std::string bin = viewer_test::ProgramFolder();
   QGuiApplication app(argc, argv);
-  QTest::qWait(500);  // the window manager takes the screen
 
   rovovez::test::CameraServer camera;
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
@@ -146,8 +122,7 @@ int main(int argc, char** argv) {
   Check(Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
   // No tip of the day: its window may come up in front of a pane.
   viewer::StoreShowTipsAtStartup(false);
-  Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
-        "the components are registered");
+  Check(session.RegisterComponents(), "the components are registered");
   const auto settings = viewer::SettingsFilePath();
   const auto writtenBefore = std::filesystem::last_write_time(settings);
 
@@ -162,7 +137,7 @@ int main(int argc, char** argv) {
   };
   // How long from exec to view 1's first picture on the screen (to within one grab, some 20 ms).
   long long firstPictureMs = -1;
-  while (!failed && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+  while (!viewer_test::AnyCheckFailed() && !shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
     QTest::qWait(firstPictureMs < 0 ? 5 : 250);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     if (firstPictureMs < 0 && PaneShown(screen, pictures[0], 1, false)) firstPictureMs = elapsedMs();
@@ -184,18 +159,11 @@ int main(int argc, char** argv) {
   const std::optional<int> exitCode = viewer > 0 ? WaitFor(viewer, 20000) : std::nullopt;
   const std::string ending = !exitCode ? " (it did not end in time)" : *exitCode != 0 ? " (it ended with " + std::to_string(*exitCode) + ")" : "";
   Check(exitCode == 0, "the viewer ends with exit code 0" + ending);
-  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended  // a viewer that hangs is ended
+  if (!exitCode && viewer > 0) Stop(viewer);  // a viewer that hangs is ended
   Check(std::filesystem::last_write_time(settings) > writtenBefore, "the settings file is written again");
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
   Check(reread.QuadView && reread.FeedCount == 4, "the settings survive: quad view, four feeds");
 
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  std::fflush(stderr);
-  // Ends before the display goes, so that Qt never sees its connection break.
-  const int result = failed ? 1 : 0;
-  Stop(openbox);
-  Stop(xvfb);
-  _exit(result);
+  session.Finish();
 }

@@ -1,26 +1,16 @@
 #include "tests/viewer/xvfb_session.h"
 
-
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <cstdio>
 #include <cstdlib>
 
 namespace xvfb_test {
 namespace {
 
 constexpr int kTolerance = 24;
-bool failed = false;
 
 }  // namespace
-
-void Check(bool ok, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
-  if (!ok) failed = true;
-}
-
-bool Failed() { return failed; }
 
 bool Close(const QColor& a, QRgb b) {
   return std::abs(a.red() - qRed(b)) <= kTolerance && std::abs(a.green() - qGreen(b)) <= kTolerance &&

@@ -28,15 +28,16 @@
 #include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/child_processes.h"
+#include "tests/viewer/display_session.h"
 #include "tests/viewer/xvfb_session.h"
 #include "viewer/state/settings_file.h"
 
 namespace {
 
 using namespace xvfb_test;
+using viewer_test::Check;
 using viewer_test::Run;
 using viewer_test::Spawn;
-using viewer_test::StartXvfb;
 using viewer_test::Stop;
 using viewer_test::WaitFor;
 
@@ -366,33 +367,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xvfb_views_check OUTPUT-PREFIX\n");
     return 2;
   }
-  const std::string bin = ROVOVEZ_TEST_PROGRAM_FOLDER;
-  char folderTemplate[] = "/tmp/rovovez-xvfb-views-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 2;
-  const std::filesystem::path home(folderTemplate);
-  std::filesystem::create_directories(home / "config");
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-  setenv("ROVOVEZ_REGISTRY_FILE", (home / "config" / "registry.txt").c_str(), 1);
-  setenv("ROVOVEZ_BIN_DIR", bin.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-  pid_t xvfb = -1;
-  const int number = StartXvfb(xvfb);
-  if (number < 0) {
-    std::fprintf(stderr, "FAILED: Xvfb did not start\n");
-    return 1;
-  }
-  setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-  const pid_t openbox = Spawn({"openbox"});
+  viewer_test::DisplaySession session;  // Xvfb, openbox and the program's environment
+  if (!session.Started()) session.Finish();
+  const std::string bin = viewer_test::ProgramFolder();
   QGuiApplication app(argc, argv);
   forms::InstallFontSubstitutes();
-  QTest::qWait(500);  // the window manager takes the screen
 
-  Check(Run({bin + "/regsvr", bin + "/libOrvisca.so"}) && Run({bin + "/regsvr", bin + "/libTessellor.so"}),
-        "the components are registered");
+  Check(session.RegisterComponents(), "the components are registered");
   // No tip of the day over the panes.
   forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");
   rovovez::test::CameraServer camera;
@@ -403,11 +384,5 @@ int main(int argc, char** argv) {
   CheckCycling(bin, camera, pictures, prefix + "-cycle.png");
   CheckFullScreen(bin, camera, pictures, prefix);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  std::fflush(stderr);
-  const int result = Failed() ? 1 : 0;
-  Stop(openbox);
-  Stop(xvfb);
-  _exit(result);
+  session.Finish();
 }
