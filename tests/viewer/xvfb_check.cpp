@@ -112,17 +112,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string bin = ROVOVEZ_TEST_PROGRAM_FOLDER;
-  char folderTemplate[] = "/tmp/rovovez-xvfb-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 2;
-  const std::filesystem::path home(folderTemplate);
-  std::filesystem::create_directories(home / "config");
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-  setenv("ROVOVEZ_REGISTRY_FILE", (home / "config" / "registry.txt").c_str(), 1);
-  setenv("ROVOVEZ_BIN_DIR", bin.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const std::filesystem::path home = viewer_test::MakeScratchHome("rovovez-xvfb", bin);
+  if (home.empty()) return 2;
 
   pid_t xvfb = -1;
   const int display = StartXvfb(xvfb);
