@@ -70,4 +70,19 @@ int StartXvfb(pid_t& pid) {
   return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
+std::filesystem::path MakeScratchHome(const std::string& prefix, const std::string& programFolder) {
+  std::string folder = "/tmp/" + prefix + "-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return {};
+  const std::filesystem::path home(folder);
+  std::filesystem::create_directories(home / "config");
+  std::filesystem::create_directories(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  setenv("ROVOVEZ_REGISTRY_FILE", (home / "config" / "registry.txt").c_str(), 1);
+  setenv("ROVOVEZ_BIN_DIR", programFolder.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  return home;
+}
+
 }  // namespace viewer_test

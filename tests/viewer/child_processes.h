@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,5 +24,9 @@ bool Run(const std::vector<std::string>& args);
 void Stop(pid_t pid);
 // Starts Xvfb on a free display; its number, or -1.
 int StartXvfb(pid_t& pid);
+// A fresh folder /tmp/PREFIX-XXXXXX (empty path when it cannot be made) that the process and its
+// children take as their home: the XDG config and runtime folders and the registry file lie in it,
+// the program's folder is `programFolder`, and Qt draws on X (the caller then sets DISPLAY).
+std::filesystem::path MakeScratchHome(const std::string& prefix, const std::string& programFolder);
 
 }  // namespace viewer_test

@@ -50,17 +50,11 @@ bool AnyCheckFailed() { return failed; }
 std::string ProgramFolder() { return ROVOVEZ_TEST_PROGRAM_FOLDER; }
 
 DisplaySession::DisplaySession() {
-  char folderTemplate[] = "/tmp/rovovez-xvfb-XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return;
-  home_ = folderTemplate;
-  std::filesystem::create_directories(home_ / "config");
-  std::filesystem::create_directories(home_ / "runtime");
-  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
-  setenv("ROVOVEZ_REGISTRY_FILE", (home_ / "config" / "registry.txt").c_str(), 1);
-  setenv("ROVOVEZ_BIN_DIR", ProgramFolder().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  home_ = MakeScratchHome("rovovez-xvfb", ProgramFolder());
+  if (home_.empty()) {
+    Check(false, "a scratch home is made");
+    return;
+  }
 
   const int display = StartXvfb(xvfb_);
   if (display < 0) {
