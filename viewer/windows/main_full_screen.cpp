@@ -14,7 +14,6 @@ using forms::True;
 
 namespace {
 
-constexpr Single kPaneTop = 675;    // twips: the panes start under the toolbar outside full screen
 constexpr Single kLampInset = 1.5;  // lamp sizes in from the pane's bottom-right corner
 constexpr int kFrameWaitMs = 3000;  // how long the window manager may take to frame or place the window
 

@@ -17,6 +17,7 @@
 #include "viewer/resources/pictures.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/design.h"
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
 #include "viewer/windows/password_window.h"
@@ -36,18 +37,10 @@ using forms::True;
 
 namespace {
 
-constexpr Single kPaneTop = 675;        // twips: the panes start under the toolbar
 constexpr int kShutdownPumpMs = 200;    // messages run at least this long after Shutdown
 // The exit code when the program cannot end through its multiplexer's release (there is none, or
 // the shut-down itself failed).
 constexpr int kExitFailure = 1;
-
-QFont DesignFont(const char* family, double points, bool bold = false) {
-  QFont font(QString::fromLatin1(family));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

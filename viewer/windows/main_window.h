@@ -30,6 +30,8 @@ class Splash;
 
 // The window's title, also the title of its message boxes.
 inline constexpr const char* kMainTitle = "Kestrin Rovovez";
+// Outside full screen the panes start this far down (twips), under the toolbar.
+inline constexpr forms::Single kPaneTop = 675;
 
 // The rectangle (screen pixels) that full screen covers: the monitor that shows `window` (the primary
 // screen when it lies on none), or the half of it that the half-span option names.

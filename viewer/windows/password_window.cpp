@@ -1,5 +1,7 @@
 #include "viewer/windows/password_window.h"
 
+#include "viewer/windows/design.h"
+
 #include <QFont>
 
 #include "viewer/state/common.h"
@@ -24,13 +26,13 @@ Password::Password()
 
   Label1.SetCaption(QStringLiteral("Password Required"));
   Label1.SetAlignment(2);
-  Label1.SetFont(QFont(QStringLiteral("MS Sans Serif"), 13.5));
+  Label1.SetFont(DesignFont("MS Sans Serif", 13.5));
   Label1.Move(60, 0, 4230, 375);
   Frame1.SetCaption(QString());
   Frame1.Move(30, 375, 4275, 945);
   Label3.SetCaption(QStringLiteral("Enter Password:"));
   Label3.SetAlignment(2);
-  Label3.SetFont(QFont(QStringLiteral("Arial"), 9));
+  Label3.SetFont(DesignFont("Arial", 9));
   Label3.Move(75, 210, 4140, 330);
   Text1.SetPasswordChar(QStringLiteral("*"));
   Text1.Move(225, 525, 3795, 285);

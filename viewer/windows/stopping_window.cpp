@@ -1,5 +1,7 @@
 #include "viewer/windows/stopping_window.h"
 
+#include "viewer/windows/design.h"
+
 #include <QFont>
 
 namespace viewer {
@@ -15,7 +17,7 @@ Stopping::Stopping() : Form(QStringLiteral("Stopping")), Label1(*this, QStringLi
   SetScaleWidth(4230);
   SetScaleHeight(450);
   Label1.SetCaption(QStringLiteral("Stopping feeds - Please wait...."));
-  Label1.SetFont(QFont(QStringLiteral("Microsoft Sans Serif"), 12));
+  Label1.SetFont(DesignFont("Microsoft Sans Serif", 12));
   // 60 twips wider than designed: in Liberation Sans the text needs them.
   Label1.Move(480, 60, 3315, 300);
 }
