@@ -15,19 +15,6 @@ using rovovez::test::RawReplyServer;
 
 const std::string kPicture = CameraServer::Pattern(70000);
 
-struct Fetch {
-    HRESULT result;
-    LONG status;
-    std::string bytes;
-};
-
-Fetch FetchOnce(IKRImgSource_HTTP* source)
-{
-    Variant picture;
-    const HRESULT result = source->get_Image(&picture);
-    return {result, Status(source), PictureBytes(picture)};
-}
-
 bool WaitUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

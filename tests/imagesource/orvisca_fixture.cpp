@@ -38,6 +38,13 @@ const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new OrviscaEn
 
 } // namespace
 
+Fetch FetchOnce(IKRImgSource_HTTP* source)
+{
+    Variant picture;
+    const HRESULT result = source->get_Image(&picture);
+    return {result, Status(source), PictureBytes(picture)};
+}
+
 int OpenSocketsTo(std::uint16_t port)
 {
     // The kernel's table gives each IPv4 socket's remote address and inode; our descriptors name

@@ -82,6 +82,14 @@ LONG Status(IKRImgSource_HTTP* source);
 // The bytes of a picture VARIANT (VT_ARRAY|VT_UI1, one dimension, lower bound 0).
 std::string PictureBytes(const VARIANT& picture);
 
+// One Image call: its result, the status after it and the picture's bytes (empty for none).
+struct Fetch {
+    HRESULT result;
+    LONG status;
+    std::string bytes;
+};
+Fetch FetchOnce(IKRImgSource_HTTP* source);
+
 // Sockets of this process connected to 127.0.0.1:port (what a leaked connection would keep open).
 int OpenSocketsTo(std::uint16_t port);
 

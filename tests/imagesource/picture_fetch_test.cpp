@@ -15,19 +15,6 @@ using rovovez::test::RawReplyServer;
 
 const std::string kPicture = CameraServer::Pattern(61440); // a 60 KB picture
 
-struct Fetch {
-    HRESULT result;
-    LONG status;
-    std::string bytes;
-};
-
-Fetch FetchOnce(IKRImgSource_HTTP* source)
-{
-    Variant picture;
-    const HRESULT result = source->get_Image(&picture);
-    return {result, Status(source), PictureBytes(picture)};
-}
-
 // A port on 127.0.0.1 where nothing listens.
 std::uint16_t ClosedPort()
 {
