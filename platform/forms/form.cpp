@@ -258,7 +258,7 @@ bool Form::Unload(Integer unloadMode) {
 void Form::SaveDesign() {
   const QString caption = window_->windowTitle();
   const QSize client = window_->size();
-  const QPoint corner = window_->pos();
+  const QPoint corner = WindowRect().topLeft();
   const Integer border = borderStyle_;
   const bool controlBox = controlBox_, minButton = minButton_, maxButton = maxButton_;
   const Long style = style_;
@@ -400,13 +400,13 @@ void Form::ApplyWindowFlags() {
     window_->windowHandle()->setFlags(flags);
     ApplyFixedSize();
     if (style_ & (WS_CAPTION | WS_THICKFRAME)) {
-      MoveOuter(window_->pos());
+      MoveOuter(WindowRect().topLeft());
       AwaitFrame();
     }
     return;
   }
   const bool visible = window_->isVisible();
-  const QPoint position = window_->pos();
+  const QPoint position = WindowRect().topLeft();
   window_->setWindowFlags(flags);
   MoveOuter(position);
   ApplyFixedSize();
@@ -431,7 +431,19 @@ void Form::ApplyFixedSize() {
 // for a window framed anew once its frame has come (or after a while without one).
 void Form::MoveOuter(const QPoint& corner) {
   requestedCorner_ = corner;
-  window_->move(corner);
+  PlaceOuter(corner);
+}
+
+// QWidget::move places a shown window's client area by the frame Qt learnt at its last move or
+// resize; the client goes where the frame there is now puts it.
+void Form::PlaceOuter(const QPoint& corner) {
+  if (!window_->isVisible()) {
+    window_->move(corner);
+    return;
+  }
+  const QMargins frame = FrameMargins();
+  const QPoint learntFrame = window_->geometry().topLeft() - window_->pos();
+  window_->move(corner + QPoint(frame.left(), frame.top()) - learntFrame);
 }
 
 void Form::AwaitFrame() {
@@ -446,7 +458,7 @@ void Form::AwaitFrame() {
 // corner that code asked for.
 void Form::CheckFrame() {
   ++frameWaitTicks_;
-  if (framedAtTick_ < 0 && window_->frameGeometry() != window_->geometry()) framedAtTick_ = frameWaitTicks_;
+  if (framedAtTick_ < 0 && !FrameMargins().isNull()) framedAtTick_ = frameWaitTicks_;
   const bool settled = framedAtTick_ >= 0 && frameWaitTicks_ - framedAtTick_ >= kFrameSettleSteps;
   if (!settled && frameWaitTicks_ < kFrameWaitSteps) return;
   frameWait_.stop();
@@ -465,19 +477,32 @@ void Form::KeepRequestedCorner() {
   if (!requestedCorner_ || frameWait_.isActive()) return;
   const QPoint corner = *requestedCorner_;
   requestedCorner_.reset();
-  if (window_->frameGeometry().topLeft() != corner) window_->move(corner);
+  if (WindowRect().topLeft() != corner) PlaceOuter(corner);
 }
 
-// A frameless window has none, whatever the window system still reports of the frame it had.
+// A frameless window has none, whatever the window system still reports of the frame it had. Qt's
+// widget keeps the frame it learnt at the window's last move or resize, so a frame that comes after
+// them (a window framed anew) stays unknown to it; a shown window's native window reads the frame's
+// extents again whenever the window manager changes them.
+QMargins Form::FrameMargins() const {
+  if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) return QMargins();
+  const QWindow* handle = window_->windowHandle();
+  if (handle && window_->isVisible()) return handle->frameMargins();
+  const QRect outer = window_->frameGeometry();
+  const QRect client = window_->geometry();
+  return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                  outer.bottom() - client.bottom());
+}
+
 QSize Form::FrameExtra() const {
-  if (!(style_ & (WS_CAPTION | WS_THICKFRAME))) return QSize(0, 0);
-  return window_->frameGeometry().size() - window_->geometry().size();
+  const QMargins frame = FrameMargins();
+  return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
 }
 
-Single Form::Left() const { return PixelsToTwipsX(window_->pos().x()); }
-Single Form::Top() const { return PixelsToTwipsY(window_->pos().y()); }
-Single Form::Width() const { return PixelsToTwipsX(window_->frameGeometry().width()); }
-Single Form::Height() const { return PixelsToTwipsY(window_->frameGeometry().height()); }
+Single Form::Left() const { return PixelsToTwipsX(WindowRect().x()); }
+Single Form::Top() const { return PixelsToTwipsY(WindowRect().y()); }
+Single Form::Width() const { return PixelsToTwipsX(WindowRect().width()); }
+Single Form::Height() const { return PixelsToTwipsY(WindowRect().height()); }
 Single Form::ScaleWidth() const { return PixelsToTwipsX(window_->width()); }
 Single Form::ScaleHeight() const { return PixelsToTwipsY(window_->height()); }
 
@@ -490,8 +515,8 @@ void Form::SetClientPixelSize(int width, int height) {
   ReportResize();
 }
 
-void Form::SetLeft(Single twips) { MoveOuter(QPoint(TwipsToPixelsX(twips), window_->pos().y())); }
-void Form::SetTop(Single twips) { MoveOuter(QPoint(window_->pos().x(), TwipsToPixelsY(twips))); }
+void Form::SetLeft(Single twips) { MoveOuter(QPoint(TwipsToPixelsX(twips), WindowRect().y())); }
+void Form::SetTop(Single twips) { MoveOuter(QPoint(WindowRect().x(), TwipsToPixelsY(twips))); }
 void Form::SetWidth(Single twips) {
   if (twips < 0) RaiseInvalidPropertyValue();
   SetClientPixelSize(TwipsToPixelsX(twips) - FrameExtra().width(), window_->height());
@@ -539,10 +564,10 @@ void Form::SetWindowState(Integer state) {
   ReportStateChange();
 }
 
-QRect Form::WindowRect() const { return window_->frameGeometry(); }
+QRect Form::WindowRect() const { return window_->geometry().marginsAdded(FrameMargins()); }
 
 void Form::SetWindowRect(const QRect& outer) {
-  if (fullScreen_ && outer != window_->frameGeometry()) LeaveFullScreen();
+  if (fullScreen_ && outer != WindowRect()) LeaveFullScreen();
   MoveOuter(outer.topLeft());
   const QSize extra = FrameExtra();
   SetClientPixelSize(outer.width() - extra.width(), outer.height() - extra.height());
@@ -583,10 +608,10 @@ bool Form::AwaitFrame(int milliseconds) {
 bool Form::AwaitWindowRect(const QRect& outer, int milliseconds) {
   QElapsedTimer clock;
   clock.start();
-  while (window_->frameGeometry() != outer && clock.elapsed() < milliseconds) {
+  while (WindowRect() != outer && clock.elapsed() < milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
-  return window_->frameGeometry() == outer;
+  return WindowRect() == outer;
 }
 
 bool Form::BringToFront() {
@@ -601,7 +626,7 @@ void Form::Center() {
   const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->geometry();
-  const QSize outer = window_->frameGeometry().size();
+  const QSize outer = WindowRect().size();
   MoveOuter(QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -198,12 +199,14 @@ class Form : public Container {
   void RaiseActivate();
   void SetOwner(QWidget* owner);
   void MoveOuter(const QPoint& corner);
+  void PlaceOuter(const QPoint& corner);
   void KeepRequestedCorner();
   void AwaitFrame();
   void CheckFrame();
   void EnterFullScreen(QScreen& monitor);
   void LeaveFullScreen();
   void Center();
+  QMargins FrameMargins() const;
   QSize FrameExtra() const;
   void HandleClose(bool& accept);
   bool HandleKey(QEvent* event);

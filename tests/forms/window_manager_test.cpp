@@ -87,6 +87,18 @@ bool HasFullScreenState(const Form& form) {
   return std::find(states.begin(), states.end(), Atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
 }
 
+// Where the window manager put the frame's outer corner: the client area's place on the screen less
+// the frame's extents (left, right, top, bottom), as the X server has them, whatever Qt learnt of them.
+QPoint FrameCornerOnScreen(const Form& form) {
+  xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+      Connection(), xcb_translate_coordinates(Connection(), XWindow(form), Root(), 0, 0), nullptr);
+  QPoint corner = place ? QPoint(place->dst_x, place->dst_y) : QPoint();
+  free(place);
+  const auto extents = Property(XWindow(form), Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  if (extents.size() == 4) corner -= QPoint(static_cast<int>(extents[0]), static_cast<int>(extents[2]));
+  return corner;
+}
+
 // Position in the window manager's stacking order, bottom first; -1 when it does not list the window.
 int StackingPlace(const Form& form) {
   const auto stack = Property(Root(), Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
@@ -97,7 +109,7 @@ int StackingPlace(const Form& form) {
 // The window manager works on its own time, on a machine that may be busy.
 constexpr int kWait = 15000;
 
-bool Framed(const Form& form) { return form.Window()->frameGeometry() != form.Window()->geometry(); }
+bool Framed(const Form& form) { return form.WindowRect() != form.Window()->geometry(); }
 
 // The main window as designed: fixed single border with a minimise button, key preview on.
 class MainLike : public Form {
@@ -124,6 +136,7 @@ class MainLike : public Form {
     SetCaption(QStringLiteral("Kestrin Rovovez"));
     SetBorderStyle(kBorderSizable);
     SetWindowState(kWindowNormal);
+    AwaitFrame(3000);
     SetScaleWidth(400 * TwipsPerPixelX());
     SetScaleHeight(300 * TwipsPerPixelY());
     Move(savedPosition.x() * TwipsPerPixelX(), savedPosition.y() * TwipsPerPixelY());
@@ -150,6 +163,20 @@ class WindowManagerTest : public ::testing::Test {
         << "openbox drew no frame; openbox running: " << XEnvironment::WindowManagerRunning();
   }
 
+  // Out of full screen, the window has its frame and the size Leave asked for, and its outer corner
+  // is where it was: on the screen as the X server has it, and as the form reports it.
+  static void ExpectBackInAWindowAt(const MainLike& main, const QPoint& corner) {
+    const auto back = [&] {
+      return !HasFullScreenState(main) && Framed(main) && FrameCornerOnScreen(main) == corner &&
+             main.WindowRect().topLeft() == corner && main.Window()->size() == QSize(400, 300);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(back, kWait))
+        << "after leaving: state " << HasFullScreenState(main) << ", framed " << Framed(main) << ", frame at "
+        << FrameCornerOnScreen(main).x() << "," << FrameCornerOnScreen(main).y() << " (the form says "
+        << main.WindowRect().x() << "," << main.WindowRect().y() << ") instead of " << corner.x() << "," << corner.y()
+        << ", client " << main.Window()->width() << "x" << main.Window()->height();
+  }
+
   QRect monitor_;
 };
 
@@ -164,12 +191,20 @@ TEST_F(WindowManagerTest, FullScreenCoversTheMonitorWithoutFrameAndLeavingGivesI
   EXPECT_EQ(main.Window()->geometry(), monitor_);
   EXPECT_EQ(main.Window()->screen()->geometry(), monitor_);
   main.Leave(saved.topLeft());
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !HasFullScreenState(main) && Framed(main) && main.WindowRect().topLeft() == saved.topLeft(); },
-      kWait))
-      << "after leaving: state " << HasFullScreenState(main) << ", framed " << Framed(main) << ", at "
-      << main.WindowRect().x() << "," << main.WindowRect().y() << " instead of " << saved.x() << "," << saved.y();
-  EXPECT_EQ(main.Window()->size(), QSize(400, 300));
+  ExpectBackInAWindowAt(main, saved.topLeft());
+}
+
+// Shown full screen from the start, the window is framed for the first time when it leaves; the
+// frame comes after the window manager has placed it.
+TEST_F(WindowManagerTest, AWindowShownFullScreenGetsItsFrameAndPlaceOnLeaving) {
+  MainLike main;
+  const QPoint saved(monitor_.left() + 60, monitor_.top() + 50);
+  main.Move(saved.x() * TwipsPerPixelX(), saved.y() * TwipsPerPixelY());
+  main.Enter(monitor_);
+  main.Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasFullScreenState(main) && main.WindowRect() == monitor_; }, kWait));
+  main.Leave(saved);
+  ExpectBackInAWindowAt(main, saved);
 }
 
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {

@@ -324,7 +324,8 @@ TEST_F(HttpClientTest, AnEndlessBodyIsTakenFromTheNetworkOnlyAsFastAsItIsRead)
         if (total % (256 * 1024) < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::size_t taken = camera_.StreamedBytes() - camera_.BytesInFlight();
+    const std::size_t taken = camera_.BytesClientsTook();
+    EXPECT_GE(taken, total) << "what was read came from the network";
     EXPECT_LT(taken, total + 512 * 1024) << "read " << total << " bytes, took " << taken << " from the network";
     request->Close();
 }

@@ -1,4 +1,5 @@
 #include "tests/support/camera_server.h"
+#include "tests/support/tcp_reads.h"
 #include "tests/support/test_certificates.h"
 
 #include <httplib.h>
@@ -13,9 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -119,7 +118,6 @@ struct CameraServer::Impl {
     std::thread listener;
     int port = 0;
     std::atomic<int> connections{0};
-    std::atomic<std::size_t> streamed{0};
 
     mutable std::mutex mutex;
     std::condition_variable stopped;
@@ -222,10 +220,8 @@ struct CameraServer::Impl {
             std::string("multipart/x-mixed-replace;boundary=") + kBoundary,
             [this, head, part](std::size_t, httplib::DataSink& sink) {
                 if (Stopping()) return false;
-                const bool written = sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
-                                     sink.write("\r\n", 2);
-                if (written) streamed += head.size() + part.size() + 2;
-                return written;
+                return sink.write(head.data(), head.size()) && sink.write(part.data(), part.size()) &&
+                       sink.write("\r\n", 2);
             });
     }
 
@@ -279,9 +275,7 @@ struct CameraServer::Impl {
         } else if (path == "/flood") {
             response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
                 static const std::string block = Pattern(262144);
-                if (Stopping() || !sink.write(block.data(), block.size())) return false;
-                streamed += block.size();
-                return true;
+                return !Stopping() && sink.write(block.data(), block.size());
             });
         } else if (path == "/drip") {
             SlowBody(response, 0, 2);
@@ -403,34 +397,7 @@ int CameraServer::RequestCount(std::string_view target) const
 
 int CameraServer::ConnectionCount() const { return impl_->connections; }
 
-std::size_t CameraServer::StreamedBytes() const { return impl_->streamed; }
-
-std::size_t CameraServer::BytesInFlight() const
-{
-    // Each line of the kernel's table: slot, local and remote address (hex "ip:port"), state, then
-    // "tx_queue:rx_queue" in hex: bytes written and not yet acknowledged, bytes received and not yet read.
-    constexpr const char* kListening = "0A";
-    const auto portOf = [](const std::string& address) {
-        const std::size_t colon = address.find(':');
-        return colon == std::string::npos ? 0ul : std::stoul(address.substr(colon + 1), nullptr, 16);
-    };
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // the heading
-    std::size_t held = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues;
-        fields >> slot >> local >> remote >> state >> queues;
-        const std::size_t colon = queues.find(':');
-        if (state == kListening || colon == std::string::npos) continue;
-        if (portOf(local) == static_cast<unsigned long>(impl_->port))
-            held += std::stoul(queues.substr(0, colon), nullptr, 16); // the server's unsent bytes
-        else if (portOf(remote) == static_cast<unsigned long>(impl_->port))
-            held += std::stoul(queues.substr(colon + 1), nullptr, 16); // the client's unread bytes
-    }
-    return held;
-}
+std::size_t CameraServer::BytesClientsTook() const { return BytesReadFromPort(impl_->port); }
 
 std::map<std::string, std::string> CameraServer::LastRequestHeaders() const
 {

@@ -73,12 +73,9 @@ public:
     int RequestCount() const;                       // all answered requests
     int RequestCount(std::string_view target) const; // requests for this exact target
     int ConnectionCount() const;                    // TCP connections accepted
-    // Body bytes that /stream and /flood answers have handed to the network so far, all connections
-    // together.
-    std::size_t StreamedBytes() const;
-    // Bytes on this server's connections that the kernel still holds, sent by one end and not yet
-    // read by the other (both ends' queues). StreamedBytes() minus this is what clients took.
-    std::size_t BytesInFlight() const;
+    // Bytes this process's connections to the server have read from their sockets so far: what the
+    // kernel delivered to them less what still waits there unread.
+    std::size_t BytesClientsTook() const;
     // Headers of the most recent request (names as sent), and its target.
     std::map<std::string, std::string> LastRequestHeaders() const;
     std::string LastRequestTarget() const;
