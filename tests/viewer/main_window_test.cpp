@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/forms/form.h"
@@ -298,6 +299,33 @@ TEST_F(PasswordGateTest, ClosingTheNormalWindowNeverAsks) {
   ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
   EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
   EXPECT_EQ(prompts, 1) << "only the restore asked";
+}
+
+// The window system may report a change of size after the prompt has been answered and before its
+// modal loop has ended; the restore that asked has its answer, and nothing asks again.
+TEST_F(PasswordGateTest, AResizeWhileTheAnsweredPromptClosesAsksNoSecondTime) {
+  viewer::Main& main = StartMain();
+  int prompts = 0;
+  QTimer secondPrompt;  // cancels and counts a prompt opened inside the first
+  QObject::connect(&secondPrompt, &QTimer::timeout, [&] {
+    for (forms::Form* form : forms::LoadedForms()) {
+      auto* prompt = dynamic_cast<viewer::Password*>(form);
+      if (prompt == nullptr || !prompt->Window()->isVisible()) continue;
+      ++prompts;
+      prompt->Command2.SetValue(forms::True);
+    }
+  });
+  viewer_test::WhenFormLoads(QStringLiteral("Password"), [&](forms::Form& form) {
+    auto& prompt = static_cast<viewer::Password&>(form);
+    ++prompts;
+    prompt.Text1.SetText(QStringLiteral("Open Sesame"));
+    prompt.Command1.SetValue(forms::True);
+    secondPrompt.start(10);
+    main.SetWidth(main.Width() + 150);
+  });
+  Restore(main);
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
 }
 
 TEST_F(PasswordGateTest, FullScreenAtStartGivesThreeGraceChecksAndNoMinimisedStart) {

@@ -405,18 +405,21 @@ Integer Main::CheckPassword() {
     --common.PasswordGrace;
     return 0;
   }
+  checkingPassword_ = true;
   Password prompt;
   prompt.Load();
   prompt.Show(forms::kModal);
   const Integer result = prompt.Result;
   prompt.Unload();
+  checkingPassword_ = false;
   return result;
 }
 
 void Main::Form_Resize() {
-  // A change of state that the window system reports while the prompt is up is the prompt's to
-  // decide: it would otherwise open a second prompt inside the first.
-  if (common.PasswordDialogOpen) return;
+  // A change of state that the window system reports while the prompt is up, or after it has been
+  // answered and before its modal loop has ended, is the prompt's to decide: it would otherwise open
+  // a second prompt inside the first.
+  if (common.PasswordDialogOpen || checkingPassword_) return;
   if (WindowState() == forms::kWindowNormal && common.PasswordRequired && !Resizing) {
     if (CheckPassword() != 0) {
       SetWindowState(forms::kWindowMinimized);

@@ -167,6 +167,7 @@ class Main : public forms::Form {
   PerView<bool> CaptionPending{};  // the view's name is still to be written under its pane
   std::unique_ptr<Splash> splash_;
   bool ending_ = false;  // the shut-down has begun
+  bool checkingPassword_ = false;  // a password prompt is up or its modal loop still ends
 };
 
 }  // namespace viewer
