@@ -8,6 +8,7 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/window_manager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -447,6 +448,7 @@ void Form::PlaceOuter(const QPoint& corner) {
 }
 
 void Form::AwaitFrame() {
+  if (!WindowManagerRunning()) return;
   frameWaitTicks_ = 0;
   framedAtTick_ = -1;
   requestedSize_ = window_->size();
@@ -596,7 +598,7 @@ void Form::LeaveFullScreen() {
 }
 
 bool Form::AwaitFrame(int milliseconds) {
-  if (!window_->isVisible() || !(style_ & (WS_CAPTION | WS_THICKFRAME))) return false;
+  if (!window_->isVisible() || !(style_ & (WS_CAPTION | WS_THICKFRAME)) || !WindowManagerRunning()) return false;
   QElapsedTimer clock;
   clock.start();
   while (FrameExtra().isEmpty() && clock.elapsed() < milliseconds) {

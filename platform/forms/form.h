@@ -139,7 +139,8 @@ class Form : public Container {
   bool IsFullScreen() const { return fullScreen_; }
   // A window that has just been given a frame again gets it from the window manager only later;
   // until then positions are taken as the client area's. Runs the waiting events until the frame is
-  // there (at most `milliseconds`); true when it is. A frameless or hidden window has none to wait for.
+  // there (at most `milliseconds`); true when it is. A frameless or hidden window, or one on a
+  // display without a window manager, has none to wait for.
   bool AwaitFrame(int milliseconds);
   // Runs the waiting events until the window manager has given the window the outer rectangle
   // `outer` (at most `milliseconds`), so that the resizes it reports come now; true when it has.

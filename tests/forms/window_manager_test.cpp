@@ -5,11 +5,13 @@
 #include "platform/forms/form.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/window_manager.h"
 #include "tests/forms/x_session.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -44,6 +46,8 @@ class XEnvironment : public ::testing::Environment {
   static std::string Reason() { return session_ ? session_->Reason() : "no session"; }
   static bool ProgramsMissing() { return session_ && session_->ProgramsMissing(); }
   static bool WindowManagerRunning() { return !session_ || session_->WindowManagerRunning(); }
+  static void StopWindowManager() { session_->StopWindowManager(); }
+  static bool StartWindowManager() { return session_->StartWindowManager(); }
 
  private:
   static inline std::unique_ptr<test::XSession> session_;
@@ -205,6 +209,24 @@ TEST_F(WindowManagerTest, AWindowShownFullScreenGetsItsFrameAndPlaceOnLeaving) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return HasFullScreenState(main) && main.WindowRect() == monitor_; }, kWait));
   main.Leave(saved);
   ExpectBackInAWindowAt(main, saved);
+}
+
+// On a display without a window manager (a kiosk session) no frame comes, and a window that has
+// just been given one does not wait for it; the window manager's return is seen at once.
+TEST_F(WindowManagerTest, WithoutAWindowManagerNothingWaitsForAFrame) {
+  ASSERT_TRUE(forms::WindowManagerRunning());
+  XEnvironment::StopWindowManager();
+  EXPECT_FALSE(forms::WindowManagerRunning());
+  {
+    MainLike main;
+    main.Show();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(main.AwaitFrame(5000));
+    EXPECT_LT(clock.elapsed(), 2500) << "waited for a frame that cannot come";
+  }
+  ASSERT_TRUE(XEnvironment::StartWindowManager());
+  EXPECT_TRUE(forms::WindowManagerRunning());
 }
 
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {

@@ -43,8 +43,8 @@ class XSession {
       return;
     }
     ::setenv("DISPLAY", display_.c_str(), 1);
-    windowManager_ = Spawn({openbox, "--sm-disable"});
-    if (windowManager_ <= 0 || !WaitForWindowManager()) {
+    openbox_ = openbox;
+    if (!StartWindowManager()) {
       reason_ = "openbox did not take the display";
       return;
     }
@@ -64,6 +64,16 @@ class XSession {
   bool ProgramsMissing() const { return programsMissing_; }
   const std::string& Reason() const { return reason_; }
   const std::string& Display() const { return display_; }
+  // Ends the window manager, for a test of a display without one; StartWindowManager brings it
+  // back and returns once it manages windows.
+  void StopWindowManager() {
+    Stop(windowManager_);
+    windowManager_ = -1;
+  }
+  bool StartWindowManager() {
+    windowManager_ = Spawn({openbox_, "--sm-disable"});
+    return windowManager_ > 0 && WaitForWindowManager();
+  }
   // Whether the window manager still runs (a test's failure tells a window manager gone apart).
   bool WindowManagerRunning() {
     int status = 0;
@@ -177,6 +187,7 @@ class XSession {
 
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
+  std::string openbox_;
   std::string display_;
   std::string reason_;
   bool ready_ = false;

@@ -1,0 +1,61 @@
+#include "platform/forms/window_manager.h"
+
+#include <QGuiApplication>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
+#endif
+
+namespace forms {
+
+#if QT_CONFIG(xcb)
+namespace {
+
+// The window that `window`'s _NET_SUPPORTING_WM_CHECK names; none when it names none or the
+// window is gone (asked with a checked request, so that the error stays here).
+std::optional<xcb_window_t> CheckWindowOf(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t check) {
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), &error);
+  std::optional<xcb_window_t> named;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == sizeof(xcb_window_t)) {
+    named = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+  }
+  std::free(reply);
+  std::free(error);
+  return named;
+}
+
+xcb_atom_t SupportingCheckAtom(xcb_connection_t* connection) {
+  static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+}  // namespace
+
+// An EWMH window manager names a check window on the root window, and the check window names
+// itself; a name left behind by a window manager that has ended names a window that is gone.
+bool WindowManagerRunning() {
+  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (connection == nullptr) return true;  // another platform frames the windows itself
+  static const xcb_atom_t check = SupportingCheckAtom(connection);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const std::optional<xcb_window_t> checkWindow = CheckWindowOf(connection, root, check);
+  return checkWindow && CheckWindowOf(connection, *checkWindow, check) == checkWindow;
+}
+
+#else
+
+bool WindowManagerRunning() { return true; }
+
+#endif
+
+}  // namespace forms
