@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QScopeGuard>
 #include <QThread>
 #include <new>
 #include <string>
@@ -406,12 +407,12 @@ Integer Main::CheckPassword() {
     return 0;
   }
   checkingPassword_ = true;
+  const auto checked = qScopeGuard([this] { checkingPassword_ = false; });  // also when the prompt fails
   Password prompt;
   prompt.Load();
   prompt.Show(forms::kModal);
   const Integer result = prompt.Result;
   prompt.Unload();
-  checkingPassword_ = false;
   return result;
 }
 
