@@ -187,7 +187,12 @@ void Form::Show(Integer mode) {
     shownOnce_ = true;
     if (startUpPosition_ == kStartCenterScreen || startUpPosition_ == kStartCenterOwner) Center();
   }
+  Form* opener = activeForm != this ? activeForm : nullptr;
   if (mode == kModeless) {
+    if (!window_->isVisible()) {
+      opener_ = opener;
+      openerWindow_ = opener ? opener->window_ : nullptr;
+    }
     window_->show();
     window_->activateWindow();
     RaiseActivate();
@@ -195,8 +200,10 @@ void Form::Show(Integer mode) {
   }
   // A modal form belongs to the form that was active: the window manager keeps it above that one,
   // and that one is active again when it closes (its keys reach it again).
-  Form* owner = activeForm != this ? activeForm : nullptr;
+  Form* const owner = opener;
   const QPointer<QWidget> ownerAlive(owner ? owner->window_ : nullptr);
+  opener_ = nullptr;
+  openerWindow_ = nullptr;
   window_->setWindowModality(Qt::ApplicationModal);
   SetOwner(owner ? owner->window_ : nullptr);
   window_->show();
@@ -211,10 +218,14 @@ void Form::Show(Integer mode) {
     window_->setWindowModality(Qt::NonModal);
     if (!window_->isVisible()) SetOwner(nullptr);
   }
-  if (ownerAlive && owner->loaded_ && ownerAlive->isVisible() && !(alive && window_->isVisible())) {
-    ownerAlive->activateWindow();
-    owner->RaiseActivate();
-  }
+  if (!(alive && window_->isVisible())) ActivateAgain(owner, ownerAlive);
+}
+
+// The form whose window is `window` is active again, when it is still there to be.
+void Form::ActivateAgain(Form* form, const QPointer<QWidget>& window) {
+  if (!window || !form->loaded_ || !window->isVisible()) return;
+  window->activateWindow();
+  form->RaiseActivate();
 }
 
 // An owned window is a dialog to the window system (only dialogs name their owner to the window
@@ -226,9 +237,13 @@ void Form::SetOwner(QWidget* owner) {
   if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
+// A modeless form that goes while it is active leaves the form it was opened from active, as the
+// window below it; a window manager left to choose may pick another.
 void Form::Hide() {
+  const bool wasActive = activeForm == this || window_->isActiveWindow();
   window_->hide();
   if (modalLoop_) modalLoop_->quit();
+  else if (wasActive) ActivateAgain(opener_, openerWindow_);
 }
 
 bool Form::Unload(Integer unloadMode) {

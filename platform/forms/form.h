@@ -70,7 +70,8 @@ class Form : public Container {
   // Loads the form if needed, shows it and activates it (Resize at the first showing, then
   // Activate, before any Paint). kModal runs a nested event loop (timers keep ticking) until the
   // form is hidden or unloaded; the form is owned by the form that was active (the window manager
-  // keeps it above that one), which is active again when it closes.
+  // keeps it above that one), which is active again when it closes. A modeless form leaves the
+  // form that was active when it was shown active again when it is hidden or unloaded while active.
   void Show(Integer mode = kModeless);
   void Hide();
   // OnQueryUnload, then OnUnload; either may cancel (false is returned, nothing changes).
@@ -207,6 +208,7 @@ class Form : public Container {
   void EnterFullScreen(QScreen& monitor);
   void LeaveFullScreen();
   void Center();
+  static void ActivateAgain(Form* form, const QPointer<QWidget>& window);
   QMargins FrameMargins() const;
   QSize FrameExtra() const;
   void HandleClose(bool& accept);
@@ -248,6 +250,8 @@ class Form : public Container {
   std::optional<QSize> requestedSize_;  // the client size code asked for while the frame was awaited
   std::optional<QPoint> requestedCorner_;  // an outer position not yet confirmed by the window system
   QPointer<QWidget> owner_;          // the window of the form that owns it while it is shown modal
+  Form* opener_ = nullptr;            // the form that was active when it was shown modeless
+  QPointer<QWidget> openerWindow_;   // that form's window, gone when that form is
 };
 
 // The forms loaded at the moment, in the order they were loaded.

@@ -229,6 +229,39 @@ TEST_F(WindowManagerTest, WithoutAWindowManagerNothingWaitsForAFrame) {
   EXPECT_TRUE(forms::WindowManagerRunning());
 }
 
+// A window without a task-bar button opened from another one (a tip from a help window), when it
+// goes, leaves the one it was opened from active, as the window below it; the window manager on its
+// own gives the focus to the main window.
+TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromActive) {
+  MainLike main;
+  ShowFramed(main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.Window()));
+  Form help(QStringLiteral("Help"));
+  help.SetShowInTaskbar(False);
+  help.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help.Window()));
+  Form tip(QStringLiteral("Tip"));
+  tip.SetShowInTaskbar(False);
+  tip.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tip.Window()));
+  for (const bool unload : {false, true}) {
+    SCOPED_TRACE(unload ? "unloaded" : "hidden");
+    if (unload) {
+      tip.Show();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(tip.Window()));
+      tip.Unload();
+    } else {
+      tip.Hide();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help.Window(); }, kWait))
+        << "active: " << (QApplication::activeWindow() == main.Window() ? "the main window" : "another window");
+    EXPECT_EQ(ActiveForm(), &help);
+    // A moment later the window manager has not taken it elsewhere.
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), help.Window());
+  }
+}
+
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {
   MainLike main;
   ShowFramed(main);

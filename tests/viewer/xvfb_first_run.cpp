@@ -248,9 +248,8 @@ int main(int argc, char** argv) {
         desktop.Key(viewer_test::kEscape);
         test.AwaitGone(*tip, "the tip of the day (Escape)");
       }
-      // Back in the Help window (the window manager gives the focus to the main window), whose
+      // Back in the Help window, active again as the window the tip was opened from, whose
       // activation focuses "&Close" again: Enter closes it.
-      desktop.ClickTwips(*help, 3000, 1950);
       desktop.Key(viewer_test::kReturn);
       test.AwaitGone(*help, "the Help window (Enter)");
     }
