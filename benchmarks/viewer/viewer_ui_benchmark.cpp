@@ -7,8 +7,12 @@
 // viewer fetched and the peer handed over. Also the viewer's resident memory at the start and the
 // end of the run.
 //
-//   viewer_ui_benchmark [SECONDS]        (default 10; the viewer first settles for 8 s)
-//   viewer_ui_benchmark --peer FPS       (the peer itself, started by the benchmark)
+//   viewer_ui_benchmark [benchmark flags] [SECONDS]   (default 10; the viewer first settles for 8 s)
+//   viewer_ui_benchmark --peer FPS                    (the peer itself, started by the benchmark)
+//
+// Google Benchmark runs the viewer first and then the peer at the viewer's frame rate, each once
+// over SECONDS of manual time; the summary prints the ratio of their CPU per frame.
+#include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -150,13 +154,69 @@ Measure MeasureUiThread(pid_t pid, int seconds) {
   return {UiThreadCpuSeconds(pid) - cpu, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
+// What both runs share: the display, the camera, the settings, and the viewer's figures that the
+// peer is run and compared against.
+struct Session {
+  std::string bin;
+  std::string self;  // this program, which is also the peer
+  int seconds = 10;
+  double viewerFramesPerSecond = 0;
+  double viewerMsPerFrame = 0;
+  double peerMsPerFrame = 0;
+};
+Session session;
+rovovez::test::CameraServer* camera = nullptr;
+
+void BM_ViewerUiThread(benchmark::State& state) {
+  for (auto _ : state) {
+    const pid_t viewer = viewer_test::Spawn({session.bin + "/rovovez"});
+    std::this_thread::sleep_for(std::chrono::seconds(8));  // start-up and the splash are over
+    const long rssStart = ResidentKiB(viewer);
+    const int framesBefore = camera->RequestCount();
+    const Measure run = MeasureUiThread(viewer, session.seconds);
+    const int frames = camera->RequestCount() - framesBefore;
+    const long rssEnd = ResidentKiB(viewer);
+    viewer_test::Stop(viewer);
+    state.SetIterationTime(run.wallSeconds);
+    session.viewerFramesPerSecond = frames / run.wallSeconds;
+    session.viewerMsPerFrame = frames > 0 ? run.cpuSeconds * 1000 / frames : 0;
+    state.counters["frames_per_s"] = session.viewerFramesPerSecond;
+    state.counters["ui_cpu_ms_per_frame"] = session.viewerMsPerFrame;
+    state.counters["rss_kib_after_start"] = static_cast<double>(rssStart);
+    state.counters["rss_kib_at_end"] = static_cast<double>(rssEnd);
+  }
+}
+
+void BM_PeerUiThread(benchmark::State& state) {
+  if (session.viewerFramesPerSecond <= 0) {
+    state.SkipWithError("the peer runs at the viewer's frame rate: run the viewer first");
+    return;
+  }
+  for (auto _ : state) {
+    const pid_t peer = viewer_test::Spawn({session.self, "--peer", std::to_string(session.viewerFramesPerSecond)});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Measure run = MeasureUiThread(peer, session.seconds);
+    viewer_test::Stop(peer);
+    state.SetIterationTime(run.wallSeconds);
+    const double frames = session.viewerFramesPerSecond * run.wallSeconds;
+    session.peerMsPerFrame = frames > 0 ? run.cpuSeconds * 1000 / frames : 0;
+    state.counters["frames_per_s"] = session.viewerFramesPerSecond;
+    state.counters["ui_cpu_ms_per_frame"] = session.peerMsPerFrame;
+  }
+}
+
+BENCHMARK(BM_ViewerUiThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeerUiThread)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--peer") return RunPeer(std::atof(argv[2]));
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  const std::string bin = ROVOVEZ_TEST_PROGRAM_FOLDER;
-  const std::filesystem::path home = viewer_test::MakeScratchHome("rovovez-ui-benchmark", bin);
+  benchmark::Initialize(&argc, argv);
+  session.bin = ROVOVEZ_TEST_PROGRAM_FOLDER;
+  session.self = argv[0];
+  session.seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const std::filesystem::path home = viewer_test::MakeScratchHome("rovovez-ui-benchmark", session.bin);
   if (home.empty()) return 2;
   pid_t xvfb = -1;
   const int display = viewer_test::StartXvfb(xvfb);
@@ -164,56 +224,39 @@ int main(int argc, char** argv) {
   setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
   QCoreApplication app(argc, argv);  // the helpers run Qt's events while they wait
 
-  rovovez::test::CameraServer camera;
+  rovovez::test::CameraServer server;
+  camera = &server;
   viewer::Common record;
   record.QuadView = true;
   record.FeedCount = kViews;
   record.Feeds.resize(kViews + 1);
   for (int v = 1; v <= kViews; ++v) {
     const std::string target = "/view" + std::to_string(v) + ".jpg";
-    camera.SetPicture(target, Picture(v - 1));
-    const viewer::FeedEntry feed{QStringLiteral("View %1").arg(v), QString::fromStdString(camera.Url(target)), 0};
+    server.SetPicture(target, Picture(v - 1));
+    const viewer::FeedEntry feed{QStringLiteral("View %1").arg(v), QString::fromStdString(server.Url(target)), 0};
     record.Feeds[static_cast<std::size_t>(v)] = feed;
     record.ViewFeeds(v, 1) = feed;
     record.ViewFeedCount[v] = 1;
     record.ViewInterval[v] = 0;
   }
   const bool prepared = viewer::SaveSettings(record, viewer::WindowRect{}).saved &&
-                        viewer_test::Run({bin + "/regsvr", bin + "/libOrvisca.so"}) &&
-                        viewer_test::Run({bin + "/regsvr", bin + "/libTessellor.so"});
+                        viewer_test::Run({session.bin + "/regsvr", session.bin + "/libOrvisca.so"}) &&
+                        viewer_test::Run({session.bin + "/regsvr", session.bin + "/libTessellor.so"});
   if (!prepared) {
     std::fprintf(stderr, "cannot prepare the viewer\n");
     viewer_test::Stop(xvfb);
     return 1;
   }
 
-  const pid_t viewer = viewer_test::Spawn({bin + "/rovovez"});
-  std::this_thread::sleep_for(std::chrono::seconds(8));  // start-up and the splash are over
-  const long rssStart = ResidentKiB(viewer);
-  const int framesBefore = camera.RequestCount();
-  const Measure viewerRun = MeasureUiThread(viewer, seconds);
-  const int viewerFrames = camera.RequestCount() - framesBefore;
-  const long rssEnd = ResidentKiB(viewer);
-  viewer_test::Stop(viewer);
-
-  const double framesPerSecond = viewerFrames / viewerRun.wallSeconds;
-  const double viewerMs = viewerFrames > 0 ? viewerRun.cpuSeconds * 1000 / viewerFrames : 0;
-  std::printf("viewer: %d frames in %.1f s (%.0f per second), UI thread %.3f ms CPU per frame\n", viewerFrames,
-              viewerRun.wallSeconds, framesPerSecond, viewerMs);
-  std::printf("viewer resident memory: %ld KiB after start-up, %ld KiB after %d s\n", rssStart, rssEnd, seconds);
-  std::fflush(stdout);
-  const pid_t peer = viewer_test::Spawn({argv[0], "--peer", std::to_string(framesPerSecond)});
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const Measure peerRun = MeasureUiThread(peer, seconds);
-  viewer_test::Stop(peer);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   viewer_test::Stop(xvfb);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
-
-  const double peerFrames = framesPerSecond * peerRun.wallSeconds;
-  const double peerMs = peerFrames > 0 ? peerRun.cpuSeconds * 1000 / peerFrames : 0;
-  std::printf("peer:   %.0f frames in %.1f s, UI thread %.3f ms CPU per frame\n", peerFrames, peerRun.wallSeconds,
-              peerMs);
-  std::printf("ratio viewer / peer: %.2f (target at most 1.2)\n", peerMs > 0 ? viewerMs / peerMs : 0.0);
+  if (session.peerMsPerFrame > 0) {
+    std::printf("UI thread CPU per frame at %.0f frames/s: viewer %.3f ms, peer %.3f ms; ratio %.2f (target at most 1.2)\n",
+                session.viewerFramesPerSecond, session.viewerMsPerFrame, session.peerMsPerFrame,
+                session.viewerMsPerFrame / session.peerMsPerFrame);
+  }
   return 0;
 }
