@@ -160,21 +160,21 @@ struct Session {
   std::string bin;
   std::string self;  // this program, which is also the peer
   int seconds = 10;
+  rovovez::test::CameraServer* camera = nullptr;
   double viewerFramesPerSecond = 0;
   double viewerMsPerFrame = 0;
   double peerMsPerFrame = 0;
 };
 Session session;
-rovovez::test::CameraServer* camera = nullptr;
 
 void BM_ViewerUiThread(benchmark::State& state) {
   for (auto _ : state) {
     const pid_t viewer = viewer_test::Spawn({session.bin + "/rovovez"});
     std::this_thread::sleep_for(std::chrono::seconds(8));  // start-up and the splash are over
     const long rssStart = ResidentKiB(viewer);
-    const int framesBefore = camera->RequestCount();
+    const int framesBefore = session.camera->RequestCount();
     const Measure run = MeasureUiThread(viewer, session.seconds);
-    const int frames = camera->RequestCount() - framesBefore;
+    const int frames = session.camera->RequestCount() - framesBefore;
     const long rssEnd = ResidentKiB(viewer);
     viewer_test::Stop(viewer);
     state.SetIterationTime(run.wallSeconds);
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // the helpers run Qt's events while they wait
 
   rovovez::test::CameraServer server;
-  camera = &server;
+  session.camera = &server;
   viewer::Common record;
   record.QuadView = true;
   record.FeedCount = kViews;

@@ -192,6 +192,12 @@ Common FreshRecord() {
   return c;
 }
 
+void ExpectDefaultsOfAFoundFile(const Common& loaded) {
+  Common expected = FreshRecord();
+  expected.SettingsMissing = false;
+  ExpectSameStoredFields(expected, loaded);
+}
+
 void ExpectSameStoredFields(const Common& expected, const Common& actual) {
 #define SAME(field) EXPECT_EQ(expected.field, actual.field) << #field
   SAME(ObsoleteFlag1.Raw());

@@ -66,6 +66,9 @@ viewer::Common FreshRecord();
 // Every stored field of `actual` equals `expected` (lists compared over their used entries).
 void ExpectSameStoredFields(const viewer::Common& expected, const viewer::Common& actual);
 
+// `loaded` came from a file that was there but gave nothing: every default, yet not missing.
+void ExpectDefaultsOfAFoundFile(const viewer::Common& loaded);
+
 }  // namespace viewer_test
 
 namespace viewer {

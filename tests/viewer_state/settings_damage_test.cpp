@@ -131,9 +131,7 @@ TEST_F(SettingsDamageTest, PipeInPlaceOfTheFileGivesDefaults) {
   ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
   Common loaded = FreshRecord();
   EXPECT_EQ(LoadSettings(loaded, file_), std::nullopt);
-  Common expected = FreshRecord();
-  expected.SettingsMissing = false;
-  ExpectSameStoredFields(expected, loaded);
+  ExpectDefaultsOfAFoundFile(loaded);
 }
 
 // A child process saves two different settings again and again and is killed at random moments:

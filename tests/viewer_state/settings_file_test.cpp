@@ -64,9 +64,7 @@ TEST_F(SettingsFileTest, VersionBelowOneGivesEveryDefaultButCountsAsFound) {
     WriteFile(file_, Join(file));
     Common loaded = FreshRecord();
     EXPECT_EQ(LoadSettings(loaded, file_), std::nullopt);
-    Common expected = FreshRecord();
-    expected.SettingsMissing = false;
-    ExpectSameStoredFields(expected, loaded);
+    ExpectDefaultsOfAFoundFile(loaded);
   }
 }
 
