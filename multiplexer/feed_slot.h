@@ -6,7 +6,8 @@
 // The Multiplexer creates, changes and frees slots on its client's thread; the worker fetches,
 // decodes and paints. Flags that both threads touch are atomics; the hand-overs keep their order:
 // the client sets m_bActive last and clears it first, and changes the source only after the
-// worker has signalled m_hURLReadyEvent (idle) or m_hRunEvent (ended).
+// worker has signalled m_hURLReadyEvent (idle) or m_hRunEvent (ended). A change of source or a
+// deletion ends the fetch the worker waits in (EndFetch); nothing that fetch brought is shown.
 #pragma once
 
 #include <atomic>
