@@ -49,6 +49,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Settings that another user could have planted or could still change.
+std::string NotUsed(const std::string& why) {
+  return "the settings " + viewer::SettingsFilePath().string() + " are not used: " + why +
+         "; nothing was read or written";
+}
+
 // Whether the character would steer the terminal or reorder the text around it rather than show
 // itself: the C0 and C1 controls, DEL, and the bidirectional marks, embeddings, overrides and isolates.
 bool IsControl(char32_t c) {
@@ -167,9 +173,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "list" && argc == 2) {
-    if (const std::string why = viewer::WhyUnusableSettings(); !why.empty())
-      return Fail("the settings " + viewer::SettingsFilePath().string() + " are not used: " + why +
-                  "; nothing was read");
+    if (const std::string why = viewer::WhyUnusableSettings(); !why.empty()) return Fail(NotUsed(why));
     Common record;
     (void)viewer::LoadSettings(record);
     List(record);
@@ -192,6 +196,7 @@ int main(int argc, char** argv) {
   if (lock.state() == viewer::SettingsLock::State::kInUse)
     return Fail(lock.Problem() + "; close " + (lock.Holder() == "rovovez" ? "the viewer" : "it") +
                 " first. Nothing was written.");
+  if (lock.state() == viewer::SettingsLock::State::kUntrusted) return Fail(NotUsed(lock.Problem()));
   if (!lock.Held()) return Fail(lock.Problem() + "; nothing was read or written");
 
   std::string url;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "platform/kernel/file_trust.h"
 
@@ -16,7 +17,7 @@ namespace viewer {
 SettingsLock::SettingsLock(const std::string& holder, const std::filesystem::path& file) {
   if (std::string why = WhyUnusableSettings(file); !why.empty()) {
     state_ = State::kUntrusted;
-    problem_ = "the settings " + file.string() + " are not used: " + why;
+    problem_ = std::move(why);
     return;
   }
   const std::string lockPath = file.string() + ".lock";
@@ -24,8 +25,9 @@ SettingsLock::SettingsLock(const std::string& holder, const std::filesystem::pat
   // browser would otherwise keep the settings locked after the viewer ended).
   fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    state_ = errno == ELOOP ? State::kUntrusted : State::kFailed;
-    problem_ = "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
+    const bool link = errno == ELOOP;
+    state_ = link ? State::kUntrusted : State::kFailed;
+    problem_ = link ? lockPath + " is a symbolic link" : "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
     return;
   }
   struct stat st {};
@@ -34,7 +36,7 @@ SettingsLock::SettingsLock(const std::string& holder, const std::filesystem::pat
   if (why.empty() && !S_ISREG(st.st_mode)) why = lockPath + " is not a plain file";
   if (!why.empty()) {
     state_ = State::kUntrusted;
-    problem_ = "the settings " + file.string() + " are not used: " + why;
+    problem_ = std::move(why);
     return;
   }
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

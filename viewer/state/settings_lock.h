@@ -34,7 +34,8 @@ class SettingsLock {
 
   State state() const { return state_; }
   bool Held() const { return state_ == State::kHeld; }
-  // Why the settings are not held, naming the path, for the user; "" when held.
+  // Why the settings are not held, naming the path, for the user ("the file ... belongs to another
+  // user (uid 1001)", "the settings ... are in use by rovovez (process 812)"); "" when held.
   const std::string& Problem() const { return problem_; }
   // With kInUse: the program that holds them and its process id, as its lock file says ("" and 0
   // when it has not written them yet).

@@ -498,7 +498,10 @@ void Main::Form_Unload(Integer&) {
     multiplexer->Release();
     return;
   }
-  QCoreApplication::exit(kExitFailure);
+  // Ended within the start-up (the settings were not this viewer's to use), the program's main sees
+  // the window unloaded and returns the failure itself; an exit asked for outside any event loop
+  // would instead make every later loop of the process return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(kExitFailure);
 }
 
 void Main::SaveTheSettings() {
