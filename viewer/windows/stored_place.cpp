@@ -9,10 +9,13 @@ std::optional<QRect> StoredPlace(const WindowRect& stored, const std::vector<QRe
   const std::int64_t width = std::int64_t{stored.Right} - stored.Left;
   const std::int64_t height = std::int64_t{stored.Bottom} - stored.Top;
   if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX) return std::nullopt;
-  // Left + width and Top + height are Right and Bottom again, so QRect's own sums stay in range.
-  const QRect rect(stored.Left, stored.Top, static_cast<int>(width), static_cast<int>(height));
+  // Overlap is judged in 64 bits too: QRect's own test sums its corners in int.
   for (const QRect& monitor : monitors) {
-    if (monitor.intersects(rect)) return rect;
+    const std::int64_t left = monitor.x();
+    const std::int64_t top = monitor.y();
+    if (stored.Left < left + monitor.width() && left < stored.Right && stored.Top < top + monitor.height() &&
+        top < stored.Bottom)
+      return QRect(stored.Left, stored.Top, static_cast<int>(width), static_cast<int>(height));
   }
   return std::nullopt;
 }
