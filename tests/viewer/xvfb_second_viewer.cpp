@@ -1,0 +1,89 @@
+// Two viewers on one settings file, on the real display (Xvfb with openbox): the second says that
+// one is running and ends (exit code 1) without touching the file; rovovez-feeds writes nothing while
+// the first runs and writes again once it has closed. The message box is kept as a picture:
+// `xvfb_second_viewer ARTIFACT_FOLDER`.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "tests/viewer/child_processes.h"
+#include "tests/viewer/display_session.h"
+#include "tests/viewer/x_desktop.h"
+#include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
+
+namespace {
+
+using viewer_test::Check;
+
+constexpr const char* kMainTitle = "Kestrin Rovovez";  // the main window's and its message boxes' title
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: xvfb_second_viewer ARTIFACT_FOLDER\n");
+    return 2;
+  }
+  viewer_test::DisplaySession session;
+  if (!session.Started()) session.Finish();
+  QGuiApplication app(argc, argv);
+  viewer_test::Desktop desktop;
+  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
+  if (!desktop.Connected()) session.Finish();
+  const std::string artifacts = argv[1];
+  QDir().mkpath(QString::fromStdString(artifacts));
+
+  const std::string bin = viewer_test::ProgramFolder();
+  // A feed at a port where nothing answers: the viewer starts without first-run questions.
+  Check(viewer_test::Run({bin + "/rovovez-feeds", "add", "Gate", "http://127.0.0.1:9/image.jpg"}),
+        "rovovez-feeds adds a feed");
+  viewer::StoreShowTipsAtStartup(false);
+  Check(session.RegisterComponents(), "the components are registered");
+  const std::filesystem::path settings = viewer::SettingsFilePath();
+
+  const pid_t first = viewer_test::Spawn({bin + "/rovovez"});
+  const std::optional<xcb_window_t> main = desktop.WaitForWindow(kMainTitle);
+  Check(main.has_value(), "the first viewer's window opens");
+  if (!main) {
+    viewer_test::Stop(first);
+    session.Finish();
+  }
+  const auto before = std::filesystem::last_write_time(settings);
+
+  Check(!viewer_test::Run({bin + "/rovovez-feeds", "add", "Yard", "http://127.0.0.1:9/yard.jpg"}),
+        "rovovez-feeds refuses to write while the viewer runs");
+
+  QTest::qWait(6500);  // the first viewer's splash, topmost for its 6 s, would cover the message
+  const pid_t second = viewer_test::Spawn({bin + "/rovovez"});
+  const std::optional<xcb_window_t> box = desktop.WaitForWindow(kMainTitle, 15000, {*main});
+  Check(box.has_value(), "the second viewer shows a message");
+  if (box) {
+    QTest::qWait(300);  // painted
+    const std::string path = artifacts + "/second-viewer-message.png";
+    Check(desktop.GrabWindow(*box).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
+    desktop.Key(viewer_test::kReturn);
+  }
+  const std::optional<int> secondExit = viewer_test::WaitFor(second, 20000);
+  Check(secondExit == 1, "the second viewer ends with exit code 1");
+  if (!secondExit) viewer_test::Stop(second);
+  Check(std::filesystem::last_write_time(settings) == before, "the second viewer leaves the settings file alone");
+  Check(desktop.Windows(kMainTitle).size() == 1, "the first viewer's window stays");
+
+  desktop.Close(*main);
+  const std::optional<int> firstExit = viewer_test::WaitFor(first, 20000);
+  Check(firstExit == 0, "the first viewer ends with exit code 0 when its window is closed");
+  if (!firstExit) viewer_test::Stop(first);
+  Check(viewer_test::Run({bin + "/rovovez-feeds", "add", "Yard", "http://127.0.0.1:9/yard.jpg"}),
+        "rovovez-feeds writes once the viewer has ended");
+  viewer::Common record;
+  (void)viewer::LoadSettings(record);
+  Check(record.FeedCount == 2, "both feeds are in the settings");
+  session.Finish();
+}
