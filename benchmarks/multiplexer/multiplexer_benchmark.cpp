@@ -13,7 +13,7 @@
 //
 //   multiplexer_benchmark [benchmark flags] [ROUNDS]   (default 3)
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
+#include <curl/curl.h>  // curl_global_init
 #include <signal.h>
 #include <sys/prctl.h>
 #include <turbojpeg.h>
@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmarks/support/kept_connection.h"
 #include "benchmarks/support/rounds.h"
 #include "multiplexer/letterbox.h"
 #include "platform/gdi/stretch.h"
@@ -158,11 +159,6 @@ Measurement RunMultiplexer(const Scene& scene, int feeds) {
   return run;
 }
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
 // Paints a top-down B, G, R picture into a 32-bit pane as the feed slot does: stretched over the
 // whole pane, or letterboxed with white bars, through the GDI stand-in's own scaling code.
 void PaintReference(const Scene& scene, const std::vector<std::uint8_t>& bgr, std::vector<std::uint32_t>& pane) {
@@ -183,19 +179,14 @@ void PaintReference(const Scene& scene, const std::vector<std::uint8_t>& bgr, st
 // `period`.
 void ReferenceFeed(const Scene& scene, const std::string& url, std::chrono::duration<double> period,
                    const std::atomic<bool>& stop, std::atomic<std::int64_t>& frames) {
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  bench::KeptConnection camera(url);
   tjhandle decoder = tjInitDecompress();
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(scene.pictureWidth * scene.pictureHeight * 3));
   std::vector<std::uint32_t> pane(static_cast<std::size_t>(kPaneWidth * kPaneHeight));
   auto next = std::chrono::steady_clock::now();
   while (!stop) {
-    body.clear();
-    if (curl_easy_perform(curl) == CURLE_OK &&
-        tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(body.data()), body.size(), bgr.data(),
+    if (camera.Fetch() &&
+        tjDecompress2(decoder, camera.Data(), camera.Size(), bgr.data(),
                       scene.pictureWidth, scene.pictureWidth * 3, scene.pictureHeight, TJPF_BGR, TJFLAG_ACCURATEDCT) == 0) {
       PaintReference(scene, bgr, pane);
       benchmark::DoNotOptimize(pane.data());
@@ -205,7 +196,6 @@ void ReferenceFeed(const Scene& scene, const std::string& url, std::chrono::dura
     std::this_thread::sleep_until(next);
   }
   tjDestroy(decoder);
-  curl_easy_cleanup(curl);
 }
 
 // One round of the reference at `framesPerSecond` over all its feeds.

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/kept_connection.h"
 #include "benchmarks/support/rounds.h"
 #include "tests/multiplexer/multiplexer_env.h"
 #include "tests/support/camera_server.h"
@@ -119,29 +120,18 @@ class PeerPane : public QWidget {
   QImage frame_;
 };
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
 // One view of the peer: fetch, decode and hand over at `period`, until `running` goes false.
 void PeerFeed(const std::string& url, std::chrono::duration<double> period, PeerPane* pane,
               const std::atomic<bool>& running) {
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  bench::KeptConnection camera(url);
   tjhandle decoder = tjInitDecompress();
   auto next = std::chrono::steady_clock::now();
   while (running) {
-    body.clear();
-    if (curl_easy_perform(curl) == CURLE_OK) {
-      const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    if (camera.Fetch()) {
       int width = 0, height = 0, subsampling = 0, colourspace = 0;
-      if (tjDecompressHeader3(decoder, bytes, body.size(), &width, &height, &subsampling, &colourspace) == 0) {
+      if (tjDecompressHeader3(decoder, camera.Data(), camera.Size(), &width, &height, &subsampling, &colourspace) == 0) {
         QImage frame(width, height, QImage::Format_RGB32);
-        if (tjDecompress2(decoder, bytes, body.size(), frame.bits(), width, static_cast<int>(frame.bytesPerLine()),
+        if (tjDecompress2(decoder, camera.Data(), camera.Size(), frame.bits(), width, static_cast<int>(frame.bytesPerLine()),
                           height, TJPF_BGRX, 0) == 0) {
           QMetaObject::invokeMethod(pane, [pane, frame] { pane->Show(frame); }, Qt::QueuedConnection);
         }
@@ -151,7 +141,6 @@ void PeerFeed(const std::string& url, std::chrono::duration<double> period, Peer
     std::this_thread::sleep_until(next);
   }
   tjDestroy(decoder);
-  curl_easy_cleanup(curl);
 }
 
 int RunPeer(double framesPerSecond, const std::vector<std::string>& urls) {
