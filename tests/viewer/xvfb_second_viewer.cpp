@@ -1,6 +1,7 @@
 // Two viewers on one settings file, on the real display (Xvfb with openbox): the second says that
 // one is running and ends (exit code 1) without touching the file; rovovez-feeds writes nothing while
-// the first runs and writes again once it has closed. The message box is kept as a picture:
+// the first runs and writes again once it has closed. Then the settings file is given to another
+// user: a viewer says so and ends without reading it. The message boxes are kept as pictures:
 // `xvfb_second_viewer ARTIFACT_FOLDER`.
 #include <QDir>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/file_owner.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/x_desktop.h"
@@ -85,5 +87,25 @@ int main(int argc, char** argv) {
   viewer::Common record;
   (void)viewer::LoadSettings(record);
   Check(record.FeedCount == 2, "both feeds are in the settings");
+
+  // Settings another user could have planted: the viewer says so and ends without reading them.
+  if (rovovez::test::GiveToAnotherUser(settings.string())) {
+    const auto given = std::filesystem::last_write_time(settings);
+    const pid_t refused = viewer_test::Spawn({bin + "/rovovez"});
+    const std::optional<xcb_window_t> untrusted = desktop.WaitForWindow(kMainTitle);
+    Check(untrusted.has_value(), "a viewer on another user's settings file shows a message");
+    if (untrusted) {
+      QTest::qWait(300);
+      const std::string path = artifacts + "/untrusted-settings-message.png";
+      Check(desktop.GrabWindow(*untrusted).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
+      desktop.Key(viewer_test::kReturn);
+    }
+    const std::optional<int> refusedExit = viewer_test::WaitFor(refused, 20000);
+    Check(refusedExit == 1, "it ends with exit code 1");
+    if (!refusedExit) viewer_test::Stop(refused);
+    Check(std::filesystem::last_write_time(settings) == given, "it leaves the file alone");
+  } else {
+    std::fprintf(stderr, "not tried: another user's settings file (only root can give files away)\n");
+  }
   session.Finish();
 }
