@@ -104,21 +104,20 @@ void List(const Common& record) {
 std::optional<std::string> ReadAddress(const std::string& name) {
   const bool terminal = ::isatty(STDIN_FILENO) != 0;
   termios saved{};
+  bool quiet = false;
   if (terminal) {
     std::fprintf(stderr, "Address of feed \"%s\" (not shown): ", Printable(QString::fromStdString(name)).c_str());
     std::fflush(stderr);
     if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
-      termios quiet = saved;
-      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-      ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+      termios noEcho = saved;
+      noEcho.c_lflag &= static_cast<tcflag_t>(~ECHO);
+      quiet = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho) == 0;
     }
   }
   std::string line;
   const bool read = static_cast<bool>(std::getline(std::cin, line));
-  if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fprintf(stderr, "\n");
-  }
+  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (terminal) std::fprintf(stderr, "\n");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!read || line.empty()) return std::nullopt;
   return line;

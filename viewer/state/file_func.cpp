@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel/file_replace.h"
 #include "platform/kernel/file_trust.h"
@@ -59,7 +60,7 @@ bool WriteBytesToFile(const std::filesystem::path& path, std::span<const std::ui
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                          std::string& problem) {
   if (std::string why = WhyUntrustedFile(path); !why.empty()) {
-    problem = "not written, as " + why;
+    problem = std::move(why);
     return false;
   }
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());

@@ -290,7 +290,7 @@ std::optional<WindowRect> LoadSettings(Common& record, const std::filesystem::pa
   Long version = 0;
   int fd = -1;
   // A file that another user could have put there or could still change is not read at all.
-  if (!FileExists(file) || !WhyUntrustedFile(file).empty()) {
+  if (!WhyUntrustedFile(file).empty() || !FileExists(file)) {
     record.SettingsMissing = true;
   } else {
     fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);

@@ -31,7 +31,7 @@ SettingsLock::SettingsLock(const std::string& holder, const std::filesystem::pat
     return;
   }
   struct stat st {};
-  std::string why = ::fstat(fd_, &st) != 0 ? std::string("cannot examine it: ") + std::strerror(errno)
+  std::string why = ::fstat(fd_, &st) != 0 ? "cannot examine " + lockPath + ": " + std::strerror(errno)
                                           : kernel::WhyUntrusted(lockPath, st);
   if (why.empty() && !S_ISREG(st.st_mode)) why = lockPath + " is not a plain file";
   if (!why.empty()) {

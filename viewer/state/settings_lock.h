@@ -22,7 +22,7 @@ class SettingsLock {
     kHeld,       // this process holds the settings
     kUntrusted,  // the settings, their folder or the lock file failed the trust check: not used
     kInUse,      // another program holds them
-    kFailed,     // the lock could not be taken for another reason (problem() says which)
+    kFailed,     // the lock could not be taken for another reason (Problem() says which)
   };
 
   // Checks the settings (WhyUnusableSettings, which narrows the folder to 0700 when wider) and
