@@ -1,5 +1,9 @@
 // rovovez-feeds run as a program on a settings folder of the test's own: what it shows, what it
 // takes from standard input, and what it refuses to write.
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -102,6 +106,40 @@ TEST_F(RovovezFeedsTest, AddTakesTheAddressFromStandardInput) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("no address"), std::string::npos) << none.err;
   EXPECT_EQ(Stored().FeedCount, 1) << "nothing written";
+}
+
+// From a terminal the address is asked for, and what is typed is not echoed.
+TEST_F(RovovezFeedsTest, AddAsksForTheAddressWithoutEchoingIt) {
+  int terminal = -1;
+  const pid_t tool = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    ::execl(ROVOVEZ_FEEDS_PATH, "rovovez-feeds", "add", "Gate", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Everything the terminal shows until the tool ends; `typed` is sent once the prompt is there.
+  std::string shown;
+  const std::string typed = "http://admin:s3cret@10.0.0.1/image.jpg\n";
+  bool sent = false;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;  // the tool has ended (EIO)
+    shown.append(buffer, static_cast<std::size_t>(n));
+    if (!sent && shown.find("(not shown): ") != std::string::npos) {
+      ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      sent = true;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+  ::close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("Address of feed \"Gate\" (not shown): "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("s3cret"), std::string::npos) << "echoed: " << shown;
+  const viewer::Common record = Stored();
+  ASSERT_EQ(record.FeedCount, 1);
+  EXPECT_EQ(record.Feeds[1].URL.toStdString(), "http://admin:s3cret@10.0.0.1/image.jpg");
 }
 
 TEST_F(RovovezFeedsTest, NothingIsWrittenWhileAViewerHoldsTheSettings) {
