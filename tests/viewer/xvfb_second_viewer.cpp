@@ -26,6 +26,23 @@ using viewer_test::Check;
 
 constexpr const char* kMainTitle = "Kestrin Rovovez";  // the main window's and its message boxes' title
 
+// Starts a viewer that must refuse its settings: its message box (a window titled as the main
+// window, not among `known`) is kept as a picture at `picture` and answered; it ends with exit code 1.
+void RefusedStart(viewer_test::Desktop& desktop, const std::set<xcb_window_t>& known, const std::string& picture,
+                  const std::string& who) {
+  const pid_t viewer = viewer_test::Spawn({viewer_test::ProgramFolder() + "/rovovez"});
+  const std::optional<xcb_window_t> box = desktop.WaitForWindow(kMainTitle, 15000, known);
+  Check(box.has_value(), who + " shows a message");
+  if (box) {
+    QTest::qWait(300);  // painted
+    Check(desktop.GrabWindow(*box).save(QString::fromStdString(picture), "PNG"), "screenshot " + picture);
+    desktop.Key(viewer_test::kReturn);
+  }
+  const std::optional<int> exitCode = viewer_test::WaitFor(viewer, 20000);
+  Check(exitCode == 1, who + " ends with exit code 1");
+  if (!exitCode) viewer_test::Stop(viewer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,18 +80,7 @@ int main(int argc, char** argv) {
         "rovovez-feeds refuses to write while the viewer runs");
 
   QTest::qWait(6500);  // the first viewer's splash, topmost for its 6 s, would cover the message
-  const pid_t second = viewer_test::Spawn({bin + "/rovovez"});
-  const std::optional<xcb_window_t> box = desktop.WaitForWindow(kMainTitle, 15000, {*main});
-  Check(box.has_value(), "the second viewer shows a message");
-  if (box) {
-    QTest::qWait(300);  // painted
-    const std::string path = artifacts + "/second-viewer-message.png";
-    Check(desktop.GrabWindow(*box).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-    desktop.Key(viewer_test::kReturn);
-  }
-  const std::optional<int> secondExit = viewer_test::WaitFor(second, 20000);
-  Check(secondExit == 1, "the second viewer ends with exit code 1");
-  if (!secondExit) viewer_test::Stop(second);
+  RefusedStart(desktop, {*main}, artifacts + "/second-viewer-message.png", "the second viewer");
   Check(std::filesystem::last_write_time(settings) == before, "the second viewer leaves the settings file alone");
   Check(desktop.Windows(kMainTitle).size() == 1, "the first viewer's window stays");
 
@@ -91,18 +97,7 @@ int main(int argc, char** argv) {
   // Settings another user could have planted: the viewer says so and ends without reading them.
   if (rovovez::test::GiveToAnotherUser(settings.string())) {
     const auto given = std::filesystem::last_write_time(settings);
-    const pid_t refused = viewer_test::Spawn({bin + "/rovovez"});
-    const std::optional<xcb_window_t> untrusted = desktop.WaitForWindow(kMainTitle);
-    Check(untrusted.has_value(), "a viewer on another user's settings file shows a message");
-    if (untrusted) {
-      QTest::qWait(300);
-      const std::string path = artifacts + "/untrusted-settings-message.png";
-      Check(desktop.GrabWindow(*untrusted).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-      desktop.Key(viewer_test::kReturn);
-    }
-    const std::optional<int> refusedExit = viewer_test::WaitFor(refused, 20000);
-    Check(refusedExit == 1, "it ends with exit code 1");
-    if (!refusedExit) viewer_test::Stop(refused);
+    RefusedStart(desktop, {}, artifacts + "/untrusted-settings-message.png", "a viewer on another user's settings");
     Check(std::filesystem::last_write_time(settings) == given, "it leaves the file alone");
   } else {
     std::fprintf(stderr, "not tried: another user's settings file (only root can give files away)\n");
