@@ -2,14 +2,17 @@
 // takes from standard input, and what it refuses to write.
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/scoped_env.h"
 #include "viewer/state/settings_file.h"
@@ -108,38 +111,59 @@ TEST_F(RovovezFeedsTest, AddTakesTheAddressFromStandardInput) {
   EXPECT_EQ(Stored().FeedCount, 1) << "nothing written";
 }
 
-// From a terminal the address is asked for, and what is typed is not echoed.
-TEST_F(RovovezFeedsTest, AddAsksForTheAddressWithoutEchoingIt) {
+// The tool run on a terminal of its own: `reply` is typed once the address prompt is there.
+struct TerminalRun {
+  std::string shown;          // everything the terminal showed until the tool ended
+  int status = 0;             // as waitpid gives it
+  bool echoesAfter = false;   // the terminal echoes typed text again once the tool has gone
+};
+TerminalRun RunOnTerminal(const std::vector<const char*>& args, const std::string& reply) {
+  TerminalRun run;
   int terminal = -1;
   const pid_t tool = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(tool, 0);
+  if (tool < 0) return run;
   if (tool == 0) {
-    ::execl(ROVOVEZ_FEEDS_PATH, "rovovez-feeds", "add", "Gate", "-", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("rovovez-feeds")};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    ::execv(ROVOVEZ_FEEDS_PATH, argv.data());
     ::_exit(127);
   }
-  // Everything the terminal shows until the tool ends; `typed` is sent once the prompt is there.
-  std::string shown;
-  const std::string typed = "http://admin:s3cret@10.0.0.1/image.jpg\n";
   bool sent = false;
   char buffer[256];
   for (;;) {
     const ssize_t n = ::read(terminal, buffer, sizeof buffer);
     if (n <= 0) break;  // the tool has ended (EIO)
-    shown.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && shown.find("(not shown): ") != std::string::npos) {
-      ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-      sent = true;
+    run.shown.append(buffer, static_cast<std::size_t>(n));
+    if (!sent && run.shown.find("(not shown): ") != std::string::npos) {
+      sent = ::write(terminal, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
     }
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+  ::waitpid(tool, &run.status, 0);
+  termios after{};
+  run.echoesAfter = ::tcgetattr(terminal, &after) == 0 && (after.c_lflag & ECHO) != 0;
   ::close(terminal);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-  EXPECT_NE(shown.find("Address of feed \"Gate\" (not shown): "), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("s3cret"), std::string::npos) << "echoed: " << shown;
+  return run;
+}
+
+// From a terminal the address is asked for, and what is typed is not echoed.
+TEST_F(RovovezFeedsTest, AddAsksForTheAddressWithoutEchoingIt) {
+  const TerminalRun run = RunOnTerminal({"add", "Gate", "-"}, "http://admin:s3cret@10.0.0.1/image.jpg\n");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.shown;
+  EXPECT_NE(run.shown.find("Address of feed \"Gate\" (not shown): "), std::string::npos) << run.shown;
+  EXPECT_EQ(run.shown.find("s3cret"), std::string::npos) << "echoed: " << run.shown;
+  EXPECT_TRUE(run.echoesAfter);
   const viewer::Common record = Stored();
   ASSERT_EQ(record.FeedCount, 1);
   EXPECT_EQ(record.Feeds[1].URL.toStdString(), "http://admin:s3cret@10.0.0.1/image.jpg");
+}
+
+// Ctrl+C at the prompt ends the tool, writes nothing and leaves the terminal echoing as it was.
+TEST_F(RovovezFeedsTest, InterruptingThePromptGivesTheTerminalItsEchoBack) {
+  const TerminalRun run = RunOnTerminal({"add", "Gate", "-"}, "http://admin:s3\x03");
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT) << run.shown;
+  EXPECT_TRUE(run.echoesAfter) << "the terminal was left without echo";
+  EXPECT_EQ(Stored().FeedCount, 0) << "nothing written";
 }
 
 TEST_F(RovovezFeedsTest, NothingIsWrittenWhileAViewerHoldsTheSettings) {

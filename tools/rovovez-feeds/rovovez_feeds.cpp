@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -100,23 +101,37 @@ void List(const Common& record) {
   std::printf("quad view: %s\n", record.QuadView ? "on" : "off");
 }
 
+// The terminal's settings while the address is read without echo: a signal that ends the tool
+// then (Ctrl+C at the prompt) gives them back first, or the shell would be left without echo.
+termios echoingTerminal{};
+
+void RestoreEchoAndDie(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &echoingTerminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // The address from standard input: one line. From a terminal it is asked for and not echoed.
 std::optional<std::string> ReadAddress(const std::string& name) {
   const bool terminal = ::isatty(STDIN_FILENO) != 0;
-  termios saved{};
+  constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   bool quiet = false;
   if (terminal) {
     std::fprintf(stderr, "Address of feed \"%s\" (not shown): ", Printable(QString::fromStdString(name)).c_str());
     std::fflush(stderr);
-    if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
-      termios noEcho = saved;
+    if (::tcgetattr(STDIN_FILENO, &echoingTerminal) == 0) {
+      for (int signal : kEndingSignals) std::signal(signal, RestoreEchoAndDie);
+      termios noEcho = echoingTerminal;
       noEcho.c_lflag &= static_cast<tcflag_t>(~ECHO);
       quiet = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho) == 0;
     }
   }
   std::string line;
   const bool read = static_cast<bool>(std::getline(std::cin, line));
-  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &echoingTerminal);
+  if (terminal) {
+    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+  }
   if (terminal) std::fprintf(stderr, "\n");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!read || line.empty()) return std::nullopt;
