@@ -20,7 +20,7 @@ std::string LoadedWith(const std::string& name) {
 }
 
 TEST(LibrarySplit, OnlyWhatFetchesLoadsTheHttpClient) {
-  for (const char* name : {"jpegdecode", "regsvr", "libplatform.so", "libTessellor.so", "libippj20.so"}) {
+  for (const char* name : {"jpegdecode", "regsvr", "rovovez-feeds", "libplatform.so", "libTessellor.so", "libippj20.so"}) {
     const std::string listing = LoadedWith(name);
     EXPECT_NE(listing.find("libc.so"), std::string::npos) << name << ":\n" << listing;
     EXPECT_EQ(listing.find("libcurl"), std::string::npos) << name << ":\n" << listing;
