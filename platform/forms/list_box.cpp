@@ -31,8 +31,8 @@ ListBox::ListBox(Container& parent, const QString& name, bool sorted)
   QObject::connect(list, &QListWidget::currentRowChanged, this, [this] {
     if (!silent_) Click();
   });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] { DblClick(); });
-  // Mouse events of a list arrive at its viewport.
+  // Mouse events of a list arrive at its viewport; Control raises DblClick from them, once per
+  // double click, wherever in the list it lands (Qt's own item signal would be a second one).
   WatchAlso(list->viewport());
 }
 

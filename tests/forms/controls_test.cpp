@@ -5,6 +5,7 @@
 #include "platform/forms/frame.h"
 #include "platform/forms/image.h"
 #include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/option_button.h"
 #include "platform/forms/picture_box.h"
@@ -26,10 +27,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -321,6 +324,43 @@ TEST_F(ControlsTest, ClickingALabelRaisesMouseEventsAndClickInTwips) {
   label.Click = [&] { trace += "click;"; };
   QTest::mouseClick(label.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(7, 9));
   EXPECT_EQ(trace, "down1@7,9;up;click;");
+}
+
+// One double click is one DblClick, whichever control it lands on (a list's item included), after
+// the first click's MouseDown and MouseUp.
+TEST_F(ControlsTest, ADoubleClickRaisesDblClickOnce) {
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<Control>()> make;
+  };
+  const Case cases[] = {
+      {"label", [&] { return std::make_unique<Label>(form, QStringLiteral("Label1")); }},
+      {"text box", [&] { return std::make_unique<TextBox>(form, QStringLiteral("Text1")); }},
+      {"picture box", [&] { return std::make_unique<PictureBox>(form, QStringLiteral("Picture1")); }},
+      {"frame", [&] { return std::make_unique<Frame>(form, QStringLiteral("Frame1")); }},
+      {"option button", [&] { return std::make_unique<OptionButton>(form, QStringLiteral("Option1")); }},
+      {"list box", [&] {
+         auto list = std::make_unique<ListBox>(form, QStringLiteral("FeedSourceList"));
+         list->AddItem(QStringLiteral("Door"));
+         return list;
+       }},
+  };
+  test::ShowActive(form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<Control> control = c.make();
+    control->Move(0, 0, 100 * TwipsPerPixelX(), 60 * TwipsPerPixelY());
+    std::string trace;
+    control->MouseDown = [&](Integer&, Integer&, Single&, Single&) { trace += "down;"; };
+    control->MouseUp = [&](Integer&, Integer&, Single&, Single&) { trace += "up;"; };
+    control->Click = [&] { trace += "click;"; };
+    control->DblClick = [&] { trace += "dbl;"; };
+    QWidget* target = control->Widget();
+    if (auto* list = qobject_cast<QListWidget*>(target)) target = list->viewport();
+    test::DoubleClick(target, QPoint(8, 6));  // on the list's first item
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), 'b'), 1) << trace;  // "dbl" once
+    EXPECT_LT(trace.find("up;"), trace.find("dbl;")) << trace;           // after the first click
+  }
 }
 
 TEST_F(ControlsTest, DisabledLabelTakesNoClicks) {
