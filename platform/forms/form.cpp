@@ -118,6 +118,12 @@ class Form::TopLevel : public QWidget {
   void showEvent(QShowEvent*) override {
     if (owner_) owner_->ReportResize();
   }
+  // Tab and Shift+Tab, and Qt's moving on from a focused control that is hidden or disabled, follow
+  // the form's tab order (Container) rather than the order the widgets were made in.
+  bool focusNextPrevChild(bool next) override {
+    if (owner_ && owner_->MoveFocusByTab(next)) return true;
+    return QWidget::focusNextPrevChild(next);
+  }
   void closeEvent(QCloseEvent* event) override {
     bool accept = true;
     if (owner_) owner_->HandleClose(accept);
@@ -183,6 +189,10 @@ void Form::Show(Integer mode) {
   if (mode == kModal && window_->isVisible()) throw RuntimeError(400, "Form already displayed; can't show modally");
   Load();
   if (!loaded_) return;  // OnLoad unloaded the form again
+  // A window that shows with no control focused gives the focus to its first tab stop.
+  if (const auto stops = TabStops(); !window_->focusWidget() && !stops.empty()) {
+    stops.front()->setFocus(Qt::ActiveWindowFocusReason);
+  }
   if (!shownOnce_) {
     shownOnce_ = true;
     if (startUpPosition_ == kStartCenterScreen || startUpPosition_ == kStartCenterOwner) Center();

@@ -536,6 +536,63 @@ TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
   EXPECT_EQ(keys, 0);
 }
 
+// Tab follows TabIndex over the whole form, into and out of frames, picture boxes and tab pages,
+// passing over hidden, disabled and TabStop-less controls and the options of a group not chosen;
+// Shift+Tab goes back, and both wrap round.
+TEST_F(ControlsTest, TabFollowsTabIndexOverTheWholeForm) {
+  Frame frame(form, QStringLiteral("Frame"));
+  TextBox inFrame(frame, QStringLiteral("InFrame"));
+  CommandButton ok(form, QStringLiteral("OK"));
+  TabbedDialog tabs(form, QStringLiteral("Tabs"), 2);
+  PictureBox page0(tabs, QStringLiteral("Page0"));
+  CheckBox check(page0, QStringLiteral("Check"));
+  PictureBox page1(tabs, QStringLiteral("Page1"));
+  TextBox onHiddenPage(page1, QStringLiteral("OnHiddenPage"));
+  OptionButton left(frame, QStringLiteral("Left"));
+  OptionButton right(frame, QStringLiteral("Right"));
+  TextBox disabled(form, QStringLiteral("Disabled"));
+  TextBox last(form, QStringLiteral("Last"));
+  const std::vector<std::pair<Control*, Integer>> indexes{
+      {&frame, 0}, {&tabs, 1},      {&page0, 2},  {&ok, 3},        {&check, 4},     {&inFrame, 5},
+      {&page1, 11}, {&onHiddenPage, 6}, {&left, 7}, {&right, 8}, {&disabled, 9}, {&last, 10}};
+  int y = 0;
+  for (auto [control, index] : indexes) {
+    control->SetTabIndex(index);
+    control->Move(0, y, 1200, 300);
+    y += 300;
+  }
+  page0.SetTabStop(False);
+  page1.SetTabStop(False);
+  page1.SetVisible(False);
+  right.SetValue(True);
+  disabled.SetEnabled(False);
+  test::ShowActive(form);
+  const auto focused = [&]() -> std::string {
+    const QWidget* focus = QApplication::focusWidget();
+    for (auto [control, index] : indexes) {
+      if (control->Widget() == focus) return control->Name().toStdString();
+    }
+    return focus && focus->parentWidget() == tabs.Widget() ? "Tabs" : "other";  // its page captions
+  };
+  EXPECT_EQ(focused(), "Tabs") << "the first stop has the focus when the form shows";
+  std::vector<std::string> forward;
+  for (int i = 0; i < 7; ++i) {
+    test::PressKey(Qt::Key_Tab);
+    forward.push_back(focused());
+  }
+  EXPECT_EQ(forward, (std::vector<std::string>{"OK", "Check", "InFrame", "Right", "Last", "Tabs", "OK"}));
+  std::vector<std::string> back;
+  for (int i = 0; i < 3; ++i) {
+    test::PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    back.push_back(focused());
+  }
+  EXPECT_EQ(back, (std::vector<std::string>{"Tabs", "Last", "Right"}));
+  // A control that is hidden while it has the focus hands it to the next stop.
+  test::PressKey(Qt::Key_Tab);
+  last.SetVisible(False);
+  EXPECT_EQ(focused(), "Tabs");
+}
+
 TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
   Timer timer(form, QStringLiteral("CycleTimer"));
   form.Load();  // a timer runs while its form is loaded
