@@ -138,8 +138,8 @@ class Form::TopLevel : public QWidget {
 Form::Form(const QString& name)
     : name_(name), window_(new TopLevel(this)), handle_(NextHandle()), backColor_(kSystemButtonFace) {
   // The forms name the fonts they were designed with; from the first form on they map to installed
-  // ones.
-  InstallFontSubstitutes();
+  // ones, and what the runtime shows besides the forms takes the forms' font.
+  UseFormsFontThroughout();
   window_->setFont(DefaultFormFont());
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);

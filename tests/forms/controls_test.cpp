@@ -12,6 +12,7 @@
 #include "platform/forms/scrollbar.h"
 #include "platform/forms/tabbed_dialog.h"
 #include "platform/forms/keys.h"
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -426,6 +428,50 @@ TEST_F(ControlsTest, CheckBoxValueRaisesClickWhenItChanges) {
   }
 }
 
+namespace {
+
+// The bounding box of the pixels of `colour` in `image`.
+QRect FindPixels(const QImage& image, QRgb colour) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The mean lightness of a row of the image between two columns.
+double RowLightness(const QImage& image, int y, int fromX, int toX) {
+  double sum = 0;
+  for (int x = fromX; x <= toX; ++x) sum += QColor(image.pixel(x, y)).lightnessF();
+  return sum / (toX - fromX + 1);
+}
+
+}  // namespace
+
+// A graphical check box shows its state: checked, it is pressed in (shadow along its top edge, the
+// picture a pixel down and right); unchecked it stands out (lighter at the top than at the bottom).
+TEST_F(ControlsTest, AGraphicalCheckBoxIsPressedInWhileChecked) {
+  CheckBox pause(form, QStringLiteral("PauseFeed"), kGraphicalStyle);
+  QPixmap bars(9, 9);
+  bars.fill(QColor(20, 30, 200));
+  pause.SetPicture(StdPicture::FromBitmap(bars));
+  pause.Move(0, 0, 25 * TwipsPerPixelX(), 21 * TwipsPerPixelY());
+  test::ShowActive(form);
+  const auto look = [&] { return pause.Widget()->grab().toImage(); };
+  const QImage up = look();
+  pause.SetValue(1);
+  const QImage in = look();
+  const QRgb picture = qRgb(20, 30, 200);
+  EXPECT_EQ(FindPixels(in, picture), FindPixels(up, picture).translated(1, 1));
+  const int left = 4, right = up.width() - 5, top = 2, bottom = up.height() - 3;
+  EXPECT_GT(RowLightness(up, top, left, right), RowLightness(up, bottom, left, right)) << "raised";
+  EXPECT_LT(RowLightness(in, top, left, right), RowLightness(in, bottom, left, right)) << "pressed in";
+  pause.SetValue(0);
+  EXPECT_EQ(look(), up);
+}
+
 TEST_F(ControlsTest, OptionButtonsInOneContainerExcludeEachOther) {
   Frame group(form, QStringLiteral("HSpanFrame"));
   OptionButton left(group, QStringLiteral("LeftMon"));
@@ -689,15 +735,19 @@ TEST_F(ControlsTest, PopupMenuRunsTheChosenItemBeforeItReturns) {
   }
   test::ShowActive(form);
   QStringList shown;
+  QFontInfo popupFont{QFont()};
   QTimer::singleShot(50, [&] {
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(popup, nullptr);
     for (QAction* a : popup->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    popupFont = QFontInfo(popup->font());
     popup->actions().last()->trigger();
     popup->close();
   });
   form.PopupMenu(root);
   EXPECT_EQ(chosen, "feed2");
+  EXPECT_EQ(popupFont.family(), "Liberation Sans") << "the forms' font";
+  EXPECT_DOUBLE_EQ(popupFont.pointSizeF(), QFontInfo(DefaultFormFont()).pointSizeF());
   EXPECT_EQ(shown, (QStringList{QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("Camera 1"),
                                 QStringLiteral("Camera 2")}));
 }
