@@ -1,10 +1,10 @@
 #include "platform/forms/check_box.h"
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focus_cue.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
-#include <QStyleOptionFocusRect>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -55,12 +55,7 @@ class LatchingButton final : public QToolButton {
       painter.drawItemText(rect().translated(pressedIn ? QPoint(1, 1) : QPoint()), Qt::AlignCenter | Qt::TextShowMnemonic,
                            palette(), isEnabled(), text(), QPalette::ButtonText);
     }
-    if (hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      focus.rect = rect().adjusted(3, 3, -3, -3);
-      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    if (ShowsFocusCue(*this)) DrawFocusCue(painter, rect().adjusted(3, 3, -3, -3), palette().color(QPalette::ButtonText));
   }
 };
 

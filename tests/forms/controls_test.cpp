@@ -1,5 +1,6 @@
 // The simple controls on a form: placement in twips, VB semantics of their properties and events.
 #include "platform/forms/check_box.h"
+#include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/frame.h"
@@ -520,7 +521,9 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   ok.SetFocus();
   QTest::keyClick(ok.Widget(), Qt::Key_Return);
   EXPECT_EQ(trace, "ok;cancel;other;other;ok;") << "Enter clicks a focused default button once";
-  // The default button is drawn as one; only one button of a form is.
+  // While no button has the focus the default button is drawn as one; only one button of a form is.
+  text.SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text.HasFocus(); }));
   EXPECT_TRUE(static_cast<QPushButton*>(ok.Widget())->isDefault());
   other.SetDefault(True);
   EXPECT_FALSE(static_cast<QPushButton*>(ok.Widget())->isDefault());
@@ -637,6 +640,99 @@ TEST_F(ControlsTest, TabFollowsTabIndexOverTheWholeForm) {
   test::PressKey(Qt::Key_Tab);
   last.SetVisible(False);
   EXPECT_EQ(focused(), "Tabs");
+}
+
+// Every kind of control that Tab stops at looks different while it has the focus, also a default
+// button (whose frame the style draws like its focus frame) and a list whose chosen item is
+// highlighted or which has none chosen.
+TEST_F(ControlsTest, EveryTabStopShowsItsFocus) {
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<Control>()> make;
+  };
+  const auto list = [&](Integer chosen) {
+    auto box = std::make_unique<ListBox>(form, QStringLiteral("List"));
+    for (const char* name : {"Gate", "Yard"}) box->AddItem(QString::fromLatin1(name));
+    box->SetListIndex(chosen);
+    return box;
+  };
+  const Case cases[] = {
+      {"text box", [&] { return std::make_unique<TextBox>(form, QStringLiteral("Text")); }},
+      {"command button", [&] {
+         auto button = std::make_unique<CommandButton>(form, QStringLiteral("Cancel"));
+         button->SetCaption(QStringLiteral("Cancel"));
+         return button;
+       }},
+      {"default button", [&] {
+         auto button = std::make_unique<CommandButton>(form, QStringLiteral("OK"));
+         button->SetCaption(QStringLiteral("OK"));
+         button->SetDefault(True);
+         return button;
+       }},
+      {"check box", [&] {
+         auto box = std::make_unique<CheckBox>(form, QStringLiteral("Check"));
+         box->SetCaption(QStringLiteral("Full screen"));
+         return box;
+       }},
+      {"graphical check box", [&] { return std::make_unique<CheckBox>(form, QStringLiteral("Pause"), kGraphicalStyle); }},
+      {"option button", [&] {
+         auto option = std::make_unique<OptionButton>(form, QStringLiteral("Left"));
+         option->SetCaption(QStringLiteral("Left"));
+         return option;
+       }},
+      {"list, nothing chosen", [&] { return list(-1); }},
+      {"list, an item chosen", [&] { return list(1); }},
+      {"drop-down list", [&] {
+         auto combo = std::make_unique<ComboBox>(form, QStringLiteral("Source"), kDropDownList);
+         combo->AddItem(QStringLiteral("Console"));
+         combo->SetListIndex(0);
+         return combo;
+       }},
+      {"tabbed dialog", [&] { return std::make_unique<TabbedDialog>(form, QStringLiteral("Tabs"), 2); }},
+  };
+  TextBox before(form, QStringLiteral("Before"));
+  before.Move(0, 0, 1200, 300);
+  test::ShowActive(form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<Control> control = c.make();
+    control->Move(0, 600, 100 * TwipsPerPixelX(), 40 * TwipsPerPixelY());
+    before.SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.HasFocus(); }));
+    test::PressKey(Qt::Key_Tab);
+    ASSERT_TRUE(control->HasFocus());
+    const QImage focused = control->Widget()->grab().toImage();
+    test::PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(before.HasFocus());
+    EXPECT_NE(control->Widget()->grab().toImage(), focused);
+  }
+}
+
+// Enter clicks the focused button, else the default one: the default button's frame shows on the
+// button Enter would click.
+TEST_F(ControlsTest, TheDefaultFrameIsOnTheButtonEnterWouldClick) {
+  TextBox name(form, QStringLiteral("Name"));
+  CommandButton ok(form, QStringLiteral("OK"));
+  CommandButton cancel(form, QStringLiteral("Cancel"));
+  ok.SetDefault(True);
+  const auto framed = [&] {
+    std::string which;
+    for (CommandButton* b : {&ok, &cancel}) {
+      if (static_cast<QPushButton*>(b->Widget())->isDefault()) which += b->Name().toStdString();
+    }
+    return which;
+  };
+  test::ShowActive(form);
+  name.SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name.HasFocus(); }));
+  EXPECT_EQ(framed(), "OK");
+  test::PressKey(Qt::Key_Tab);
+  test::PressKey(Qt::Key_Tab);
+  ASSERT_TRUE(cancel.HasFocus());
+  EXPECT_EQ(framed(), "Cancel");
+  test::PressKey(Qt::Key_Tab);
+  ASSERT_TRUE(name.HasFocus());
+  EXPECT_EQ(framed(), "OK");
 }
 
 TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
