@@ -63,85 +63,78 @@ struct TabWalk {
   std::function<std::vector<Control*>(forms::Form&)> stops;
 };
 
+const forms::Integer kConfigView = 1;
+
+template <class Dialog>
+std::unique_ptr<Dialog> Make();
+template <>
+std::unique_ptr<SettingsDialog> Make() { return std::make_unique<SettingsDialog>(nullptr, false, nullptr); }
+template <>
+std::unique_ptr<AcquireDialog> Make() { return std::make_unique<AcquireDialog>(); }
+template <>
+std::unique_ptr<ViewSettingsDialog> Make() { return std::make_unique<ViewSettingsDialog>(kConfigView); }
+
+// The dialog loaded from the master list of GiveFeeds as `record` changes it, then set up by `setUp`.
+template <class Dialog>
+TabWalk Walk(const char* what, std::function<void()> record, std::function<void(Dialog&)> setUp,
+             std::function<std::vector<Control*>(Dialog&)> stops) {
+  return {what,
+          [record, setUp] {
+            GiveFeeds();
+            record();
+            std::unique_ptr<Dialog> dialog = Make<Dialog>();
+            dialog->Load();
+            setUp(*dialog);
+            return std::unique_ptr<forms::Form>(std::move(dialog));
+          },
+          [stops](forms::Form& form) { return stops(static_cast<Dialog&>(form)); }};
+}
+
 TEST(DialogKeys, TabWalksEachDialogInItsTabIndexOrder) {
   forms::test::EnsureApplication();
-  const forms::Integer configView = 1;
+  const auto asRecorded = [] {};
+  const auto asLoaded = [](auto&) {};
   const TabWalk walks[] = {
-      {"Settings, General, with a password and half span on the right",
-       [] {
-         GiveFeeds();
-         common.PasswordRequired = true;
-         common.HalfSpanEnabled = true;
-         common.HalfSpanSide = 1;
-         auto d = std::make_unique<SettingsDialog>(nullptr, false, nullptr);
-         d->Load();
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<SettingsDialog&>(f);
-         return {&d.Tabs, &d.FullScreenCheck, &d.AspectCheck, &d.NumberBox2, &d.OKButton, &d.CancelButton,
-                 &d.Check1, &d.Text1, &d.Text2, &d.HalfSpan, &d.RightMon};
-       }},
-      {"Settings, General, as a first run leaves it",
-       [] {
-         GiveFeeds();
-         auto d = std::make_unique<SettingsDialog>(nullptr, false, nullptr);
-         d->Load();
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<SettingsDialog&>(f);
-         return {&d.Tabs, &d.FullScreenCheck, &d.AspectCheck, &d.NumberBox2, &d.OKButton, &d.CancelButton,
-                 &d.Check1, &d.HalfSpan};
-       }},
-      {"Settings, Camera Feeds",
-       [] {
-         GiveFeeds();
-         auto d = std::make_unique<SettingsDialog>(nullptr, false, nullptr);
-         d->Load();
-         d->Tabs.SetTab(1);
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<SettingsDialog&>(f);
-         return {&d.Tabs, &d.FeedBox, &d.FeedName, &d.FeedURL, &d.DeleteFeed, &d.Command1, &d.OKButton,
-                 &d.CancelButton};
-       }},
-      {"Acquire, several inputs and credentials",
-       [] {
-         auto d = std::make_unique<AcquireDialog>();
-         d->Load();
-         d->KR_Source.SetListIndex(3);
-         d->RequireCredentials.SetValue(1);
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<AcquireDialog&>(f);
-         return {&d.KR_Source, &d.KR_Addr, &d.Inputs, &d.Command1, &d.Command2, &d.RequireCredentials,
-                 &d.AcquireUsername, &d.AcquirePassword};
-       }},
-      {"Acquire as it opens",
-       [] {
-         auto d = std::make_unique<AcquireDialog>();
-         d->Load();
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<AcquireDialog&>(f);
-         return {&d.KR_Source, &d.KR_Addr, &d.Command1, &d.Command2, &d.RequireCredentials};
-       }},
-      {"the view dialog",
-       [&] {
-         GiveFeeds();
-         auto d = std::make_unique<ViewSettingsDialog>(configView);
-         d->Load();
-         return d;
-       },
-       [](forms::Form& f) -> std::vector<Control*> {
-         auto& d = static_cast<ViewSettingsDialog&>(f);
-         return {&d.FeedsToRovovez, &d.AddFeedToViewList, &d.FeedSourceList, &d.SpeedOption, &d.Command2,
-                 &d.Command1};
-       }},
+      Walk<SettingsDialog>(
+          "Settings, General, with a password and half span on the right",
+          [] {
+            common.PasswordRequired = true;
+            common.HalfSpanEnabled = true;
+            common.HalfSpanSide = 1;
+          },
+          asLoaded,
+          [](SettingsDialog& d) -> std::vector<Control*> {
+            return {&d.Tabs,   &d.FullScreenCheck, &d.AspectCheck, &d.NumberBox2, &d.OKButton, &d.CancelButton,
+                    &d.Check1, &d.Text1,           &d.Text2,       &d.HalfSpan,   &d.RightMon};
+          }),
+      Walk<SettingsDialog>("Settings, General, as a first run leaves it", asRecorded, asLoaded,
+                           [](SettingsDialog& d) -> std::vector<Control*> {
+                             return {&d.Tabs,     &d.FullScreenCheck, &d.AspectCheck, &d.NumberBox2,
+                                     &d.OKButton, &d.CancelButton,    &d.Check1,      &d.HalfSpan};
+                           }),
+      Walk<SettingsDialog>("Settings, Camera Feeds", asRecorded, [](SettingsDialog& d) { d.Tabs.SetTab(1); },
+                           [](SettingsDialog& d) -> std::vector<Control*> {
+                             return {&d.Tabs,       &d.FeedBox,  &d.FeedName, &d.FeedURL,
+                                     &d.DeleteFeed, &d.Command1, &d.OKButton, &d.CancelButton};
+                           }),
+      Walk<AcquireDialog>(
+          "Acquire, several inputs and credentials", asRecorded,
+          [](AcquireDialog& d) {
+            d.KR_Source.SetListIndex(3);
+            d.RequireCredentials.SetValue(1);
+          },
+          [](AcquireDialog& d) -> std::vector<Control*> {
+            return {&d.KR_Source, &d.KR_Addr,           &d.Inputs,          &d.Command1,
+                    &d.Command2,  &d.RequireCredentials, &d.AcquireUsername, &d.AcquirePassword};
+          }),
+      Walk<AcquireDialog>("Acquire as it opens", asRecorded, asLoaded, [](AcquireDialog& d) -> std::vector<Control*> {
+        return {&d.KR_Source, &d.KR_Addr, &d.Command1, &d.Command2, &d.RequireCredentials};
+      }),
+      Walk<ViewSettingsDialog>("the view dialog", asRecorded, asLoaded,
+                               [](ViewSettingsDialog& d) -> std::vector<Control*> {
+                                 return {&d.FeedsToRovovez, &d.AddFeedToViewList, &d.FeedSourceList,
+                                         &d.SpeedOption,    &d.Command2,          &d.Command1};
+                               }),
   };
   for (const TabWalk& walk : walks) {
     SCOPED_TRACE(walk.what);
@@ -173,8 +166,7 @@ class ViewDialogTest : public ::testing::Test {
     if (dialog_.IsLoaded()) dialog_.Unload();
   }
   QApplication& app_ = forms::test::EnsureApplication();
-  const forms::Integer configView_ = 1;
-  ViewSettingsDialog dialog_{configView_};
+  ViewSettingsDialog dialog_{kConfigView};
 };
 
 // A double click on a master feed adds it once; one on an entry of the view's list removes one.

@@ -9,15 +9,12 @@
 //  - the Help window and the help file's window.
 // The pictures are kept as `xvfb_windows_check ARTIFACT_FOLDER`/NAME.png; the saved settings tell
 // what the view dialog did. Exit code 0 when all of that held.
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "tests/support/camera_server.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/window_steps.h"
 #include "tests/viewer/screen_panes.h"
 #include "tests/viewer/x_desktop.h"
 #include "viewer/state/common.h"
@@ -35,14 +33,12 @@ namespace {
 
 using viewer_test::Check;
 using viewer_test::Desktop;
-
-constexpr const char* kMainTitle = "Kestrin Rovovez";
-constexpr const char* kSettingsTitle = "Kestrin Rovovez - Settings";
-constexpr const char* kAcquireTitle = "Acquire Feed List";
-constexpr const char* kViewListTitle = "Feed List for This View";
-constexpr const char* kHelpTitle = "Kestrin Rovovez - Help";
-constexpr const char* kStartPageTitle = "Welcome to Rovovez";
-constexpr std::uint32_t kDown = 0xff54;
+using viewer_test::kAcquireTitle;
+using viewer_test::kHelpTitle;
+using viewer_test::kMainTitle;
+using viewer_test::kSettingsTitle;
+using viewer_test::kStartPageTitle;
+using viewer_test::kViewListTitle;
 
 // Design places (twips) in the windows' client areas, from their control tables.
 constexpr int kSettingsButtonX = 120 + 157, kSettingsButtonY = 210 + 157;  // in the toolbar frame at 0, 0
@@ -55,55 +51,20 @@ constexpr int kRowHeight = 195;                                              // 
 // Pixels of the switches under a pane, right to left: the view's menu button, cycling, pause.
 constexpr int kMenuButtonWidth = 17, kCycleWidth = 17, kPauseWidth = 18, kSwitchHeight = 16, kPaneBorder = 2;
 
-class WindowsCheck {
+// The shared steps, and a walk through a window with the Tab key.
+class WindowsCheck : public viewer_test::WindowSteps {
  public:
-  WindowsCheck(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(artifacts_, ignored);
-    QDir().mkpath(QString::fromStdString(artifacts_));
-  }
+  using WindowSteps::WindowSteps;
 
-  std::optional<xcb_window_t> Await(const std::string& title) {
-    if (viewer_test::AnyCheckFailed()) return std::nullopt;
-    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, 15000, seen_);
-    Check(window.has_value(), "the window \"" + title + "\" opens");
-    if (window) seen_.insert(*window);
-    return window;
-  }
-  void AwaitGone(xcb_window_t window, const std::string& what) {
-    Check(desktop_.WaitUntilGone(window), what + " closes");
-    seen_.erase(window);
-  }
-  void Save(const QImage& picture, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(picture.save(QString::fromStdString(path), "PNG"), "picture " + path);
-  }
-  void Shoot(xcb_window_t window, const std::string& name) {
-    QTest::qWait(150);  // the focus has moved and been painted
-    Save(desktop_.GrabWindow(window), name);
-  }
-  // Presses Tab `stops` times and takes a picture of the window at each stop (and one before).
+  // Presses Tab `stops` times and takes a picture of the window at each stop (and one before), once
+  // the focus has moved and been painted.
   void WalkTab(xcb_window_t window, const std::string& name, int stops) {
-    Shoot(window, name + "-tab-0");
-    for (int i = 1; i <= stops; ++i) {
-      desktop_.Key(viewer_test::kTab);
+    for (int i = 0; i <= stops; ++i) {
+      if (i > 0) desktop().Key(viewer_test::kTab);
+      QTest::qWait(150);
       Shoot(window, name + "-tab-" + std::to_string(i));
     }
   }
-  QImage ScreenWhen(int timeoutMs, const std::function<bool(const QImage&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    QImage screen;
-    do {
-      QTest::qWait(250);
-      screen = desktop_.GrabScreen();
-    } while (!done(screen) && std::chrono::steady_clock::now() < deadline);
-    return screen;
-  }
-
- private:
-  Desktop& desktop_;
-  std::string artifacts_;
-  std::set<xcb_window_t> seen_;
 };
 
 }  // namespace
@@ -148,20 +109,22 @@ int main(int argc, char** argv) {
     const int middle = pane.place.bottom() + 1 + kPaneBorder + kSwitchHeight / 2;
     desktop.Click(QPoint(right - kMenuButtonWidth - kCycleWidth - kPauseWidth / 2, middle));
     QTest::qWait(400);
-    check.Save(desktop.GrabWindow(*main), "main-window-view-1-paused");
+    check.Shoot(*main, "main-window-view-1-paused");
 
     desktop.Click(QPoint(right - kMenuButtonWidth / 2, middle));
     QTest::qWait(500);
-    check.Save(desktop.GrabScreen(), "view-popup-menu");
-    desktop.Key(kDown);  // "Settings", the first entry
+    check.ShootScreen(desktop.GrabScreen(), "view-popup-menu");
+    desktop.Key(viewer_test::kDown);  // "Settings", the first entry
     desktop.Key(viewer_test::kReturn);
     if (const auto dialog = check.Await(kViewListTitle)) {
       // Its list, "<-- Add", the master list, the interval, OK, Cancel ("Remove ->" waits for a choice).
       check.WalkTab(*dialog, "view-dialog", 6);
       desktop.ClickTwips(*dialog, kMasterListX, kMasterListY + kRowHeight + kRowHeight / 2, 2);  // Camera 2
+      QTest::qWait(300);
       check.Shoot(*dialog, "view-dialog-after-double-click");
       desktop.Key(viewer_test::kTab);  // from the master list to the interval box
       desktop.Type("slow");
+      QTest::qWait(300);
       check.Shoot(*dialog, "view-dialog-typed-interval");
       desktop.Key(viewer_test::kReturn);
       check.AwaitGone(*dialog, "the view dialog (Enter in the interval box)");
@@ -175,7 +138,7 @@ int main(int argc, char** argv) {
       // The pages, the list, name, URL, "Delete", "Acquire...", OK, Cancel ("Save " is disabled).
       check.WalkTab(*dialog, "settings-camera-feeds", 8);
       desktop.Key(viewer_test::kTab);
-      desktop.Key(kDown);  // the first feed
+      desktop.Key(viewer_test::kDown);  // the first feed
       for (int i = 0; i < 3; ++i) desktop.Key(viewer_test::kTab);
       desktop.Key(viewer_test::kSpace);  // "Delete"
       QTest::qWait(500);
