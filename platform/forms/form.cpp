@@ -190,8 +190,8 @@ void Form::Show(Integer mode) {
   Load();
   if (!loaded_) return;  // OnLoad unloaded the form again
   // A window that shows with no control focused gives the focus to its first tab stop.
-  if (const auto stops = TabStops(); !window_->focusWidget() && !stops.empty()) {
-    stops.front()->setFocus(Qt::ActiveWindowFocusReason);
+  if (!window_->focusWidget()) {
+    if (const std::vector<QWidget*> stops = TabStops(); !stops.empty()) stops.front()->setFocus(Qt::ActiveWindowFocusReason);
   }
   if (!shownOnce_) {
     shownOnce_ = true;
