@@ -6,16 +6,12 @@
 // Help window and the help file open; the window is closed (exit code 0, settings file written). The
 // second start asks nothing and shows the same feed from the saved file.
 // Every window met on the way is saved as a picture: `xvfb_first_run ARTIFACT_FOLDER`.
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include "tests/viewer/screen_panes.h"
 #include "tests/viewer/x_desktop.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/window_steps.h"
 #include "viewer/state/common.h"
 #include "viewer/state/settings_file.h"
 
@@ -32,16 +29,15 @@ namespace {
 
 using viewer_test::Check;
 using viewer_test::Desktop;
-
-constexpr const char* kMainTitle = "Kestrin Rovovez";
-constexpr const char* kSettingsTitle = "Kestrin Rovovez - Settings";
-constexpr const char* kAcquireTitle = "Acquire Feed List";
-constexpr const char* kViewListTitle = "Feed List for This View";
-constexpr const char* kTipTitle = "Tip of the Day";
-constexpr const char* kHelpTitle = "Kestrin Rovovez - Help";
-constexpr const char* kStartPageTitle = "Welcome to Rovovez";  // the title of the help file's start.html
-constexpr const char* kAddressPageTitle = "Feed addresses";  // addrs.html
-constexpr const char* kDefaultMessageTitle = "Rovovez";
+using viewer_test::kAcquireTitle;
+using viewer_test::kAddressPageTitle;
+using viewer_test::kDefaultMessageTitle;
+using viewer_test::kHelpTitle;
+using viewer_test::kMainTitle;
+using viewer_test::kSettingsTitle;
+using viewer_test::kStartPageTitle;
+using viewer_test::kTipTitle;
+using viewer_test::kViewListTitle;
 
 // The console server's list: names with and without ids; feed "Yard" is asked for by its name.
 constexpr const char* kFeedList =
@@ -71,70 +67,23 @@ constexpr Place kMainHelpButton{2445, 210, 330, 315};  // in the toolbar frame a
 constexpr Place kHelpFilesButton{120, 2280, 1095, 375};
 constexpr Place kHelpShowTipsButton{1320, 2280, 1095, 375};
 
-class FirstRunTest {
+// The steps of this test besides the shared ones: clicks at design places and answered questions.
+class FirstRunTest : public viewer_test::WindowSteps {
  public:
-  // The folder holds this run's pictures only.
-  FirstRunTest(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(artifacts_, ignored);
-    QDir().mkpath(QString::fromStdString(artifacts_));
-  }
-
-  // Waits for a window of that title not seen before; a failed check when none comes. After a failed
-  // check nothing is waited for: the steps that follow would only time out one after the other.
-  std::optional<xcb_window_t> Await(const std::string& title, int timeoutMs = 15000) {
-    if (viewer_test::AnyCheckFailed()) return std::nullopt;
-    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, timeoutMs, seen_);
-    Check(window.has_value(), "the window \"" + title + "\" opens");
-    if (window) seen_.insert(*window);
-    return window;
-  }
-  // A window the program only hides (the tip of the day, the acquisition) keeps its id: once gone it
-  // counts as new when it shows again.
-  void AwaitGone(xcb_window_t window, const std::string& what) {
-    Check(desktop_.WaitUntilGone(window), what + " closes");
-    seen_.erase(window);
-  }
-
-  // Saves the window (with its frame) as ARTIFACTS/name.png.
-  void Shoot(xcb_window_t window, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(desktop_.GrabWindow(window).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
-  void ShootScreen(const QImage& screen, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(screen.save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
+  using WindowSteps::WindowSteps;
 
   void Click(xcb_window_t window, const Place& place, int clicks = 1) {
-    desktop_.ClickTwips(window, place.x(), place.y(), clicks);
+    desktop().ClickTwips(window, place.x(), place.y(), clicks);
   }
 
   // Answers the message box that opens next (titled `title`) with a key, after taking its picture.
   void Answer(const std::string& title, std::uint32_t key, const std::string& shot) {
     if (const auto box = Await(title)) {
       Shoot(*box, shot);
-      desktop_.Key(key);
+      desktop().Key(key);
       AwaitGone(*box, "the message box \"" + shot + "\"");
     }
   }
-
-  // Grabs the screen until `done` holds for it (or the time is up); the last grab.
-  QImage ScreenWhen(int timeoutMs, const std::function<bool(const QImage&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    QImage screen;
-    if (viewer_test::AnyCheckFailed()) return desktop_.GrabScreen();
-    do {
-      QTest::qWait(250);
-      screen = desktop_.GrabScreen();
-    } while (!done(screen) && std::chrono::steady_clock::now() < deadline);
-    return screen;
-  }
-
- private:
-  Desktop& desktop_;
-  std::string artifacts_;
-  std::set<xcb_window_t> seen_;
 };
 
 // Closes the main window as its close button does; the program must end with exit code 0.
@@ -211,7 +160,7 @@ int main(int argc, char** argv) {
     test.Click(*dialog, kViewAdd);  // the first master feed is selected on opening: Front Door
     // The second master feed, chosen with the keyboard from the first, is added by a double click.
     desktop.ClickTwips(*dialog, kViewMasterList.left + 300, kViewMasterList.top + 120);
-    desktop.Key(0xff54);  // Down
+    desktop.Key(viewer_test::kDown);
     test.Click(*dialog, kViewAdd);
     test.Shoot(*dialog, "view-feed-list");
     test.Click(*dialog, kViewOK);

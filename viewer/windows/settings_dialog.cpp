@@ -52,6 +52,8 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
       Tab([this] {
         auto page = std::make_unique<forms::PictureBox>(Tabs, QStringLiteral("Tab"));
         page->SetBorderStyle(0);
+        // A page is only the holder of its controls: a Tab stop there would show no focus at all.
+        page->SetTabStop(False);
         return page;
       }),
       Frame2(Page(kGeneralPage), QStringLiteral("Frame2")),
