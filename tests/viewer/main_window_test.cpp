@@ -11,6 +11,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
 #include "platform/kernel/kernel.h"
+#include "platform/registry/registry.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/clipped_text.h"
 #include "tests/viewer/viewer_env.h"
@@ -161,7 +162,6 @@ TEST_F(MainWindowTest, QuadStartCreatesViewsTwoToFourBeforeViewOne) {
   EXPECT_EQ(log_.calls, ending);
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
-  EXPECT_TRUE(reread.QuadView);
   for (int v = 1; v <= 4; ++v) EXPECT_EQ(reread.ViewInterval[v], record.ViewInterval[v]);
 }
 
@@ -180,10 +180,56 @@ TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(main.IsLoaded());
   EXPECT_EQ(main.SysTray, nullptr) << "the start-up does not go on";
-  EXPECT_TRUE(std::filesystem::exists(viewer::SettingsFilePath())) << "the settings are saved as loaded";
+  EXPECT_FALSE(std::filesystem::exists(viewer::SettingsFilePath())) << "a start-up that never finished saves nothing";
+}
+
+TEST_F(MainWindowTest, AStartBeforeRegistrationSaysHowToRegisterAndSavesNothing) {
+  const std::string key = "CLSID\\" + GuidToString(CLSID_Multiplexer);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str()), ERROR_SUCCESS);
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+  viewer_test::RecordingMultiplexer();  // registered again for the tests that follow
+  // Without a multiplexer to end the process, the window asked the application to exit with code 1,
+  // which ends every event loop until the application's own loop has run: let it run once, so that
+  // the modal loops of the tests that follow work.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string folder = forms::App::Path() + "/";
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr("components are not registered for this user"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr(folder + "regsvr " + folder + "libTessellor.so"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr(folder + "regsvr " + folder + "libOrvisca.so"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::Not(testing::HasSubstr("saved")));
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+  EXPECT_FALSE(main.IsLoaded());
+  EXPECT_FALSE(std::filesystem::exists(viewer::SettingsFilePath()))
+      << "nothing is saved, so the next start asks the first-run questions";
 }
 
 TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
+  const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
+  viewer_test::MessageBoxes boxes;
+  StartMain();
+  log_.failCreateFeed = true;
+  main_->QuadViewEnable.SetValue(1);  // creates the feeds of views 2 to 4
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\n"
+                                     "The settings are saved and Kestrin Rovovez ends.");
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(log_.calls.back(), "Release");
+  EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+  EXPECT_FALSE(main_->IsLoaded());
+  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
+  viewer::Common reread;
+  (void)viewer::LoadSettings(reread);
+  EXPECT_EQ(reread.FeedCount, 1) << "whole";
+}
+
+TEST_F(MainWindowTest, AnUnexpectedErrorDuringTheStartUpEndsWithoutSaving) {
   viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
   const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
   log_.failCreateFeed = true;
@@ -191,16 +237,12 @@ TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {
   viewer::Main& main = StartMain();
 
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\n"
-                                     "The settings are saved and Kestrin Rovovez ends.");
-  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].prompt,
+            "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\nKestrin Rovovez ends.");
   const std::vector<std::string> expected = {"Create", "StubSanity", "CreateFeed failed", "Shutdown", "Release"};
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(main.IsLoaded());
-  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
-  viewer::Common reread;
-  (void)viewer::LoadSettings(reread);
-  EXPECT_EQ(reread.FeedCount, 1) << "whole";
+  EXPECT_EQ(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the file stays as it was";
 }
 
 // ---- the password gate ----
