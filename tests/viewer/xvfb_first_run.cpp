@@ -1,5 +1,6 @@
 // The real program from an empty settings folder, driven as a person drives it: on its own Xvfb with
-// openbox, with the pointer and the keyboard through the X server. The first start asks whether to
+// openbox, with the pointer and the keyboard through the X server. A start before the components are
+// registered says how to register them and writes nothing. The first start asks whether to
 // add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." fetches a console
 // server's feed list from the loopback camera; OK, then the view list of view 1 gets two of the
 // feeds; the tip of the day is told not to come again; the pane shows the first feed's picture; the
@@ -166,10 +167,20 @@ int main(int argc, char** argv) {
   camera.SetPicture("/image.jpg?feed=front", pictures[0].jpeg);
   camera.SetPicture("/image.jpg?feed=Yard", pictures[1].jpeg);
   camera.SetPicture("/image.jpg?feed=gate", pictures[2].jpeg);
-  Check(session.RegisterComponents(), "the components are registered");
   const std::filesystem::path settings = viewer::SettingsFilePath();
-  Check(!std::filesystem::exists(settings), "no settings file before the first start");
   const std::string program = viewer_test::ProgramFolder() + "/rovovez";
+
+  // ---- a start before the components are registered: it says so and leaves nothing behind ----
+  pid_t unregistered = viewer_test::Spawn({program});
+  Check(unregistered > 0, "the viewer starts before registration");
+  test.Answer(kMainTitle, viewer_test::kReturn, "not-registered-message");
+  const std::optional<int> refused = viewer_test::WaitFor(unregistered, 20000);
+  Check(refused == 1, "before registration the viewer ends with exit code 1");
+  if (!refused) viewer_test::Stop(unregistered);
+  Check(!std::filesystem::exists(settings), "before registration no settings file is written");
+
+  Check(session.RegisterComponents(), "the components are registered");
+  Check(!std::filesystem::exists(settings), "no settings file before the first start");
 
   // ---- first start ----
   pid_t viewer = viewer_test::Spawn({program});
