@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -38,6 +39,19 @@ TEST(AppTest, VersionPartsAreNotNegative) {
   EXPECT_GE(App::Major(), 1);
   EXPECT_GE(App::Minor(), 0);
   EXPECT_GE(App::Revision(), 0);
+}
+
+// The revision is the number of commits the build was made from (the tests run on a fresh build).
+TEST(AppTest, RevisionCountsTheCommitsOfTheCheckout) {
+  const std::string command = "git -C '" ROVOVEZ_SOURCE_DIR "' rev-list --count HEAD 2>/dev/null";
+  FILE* git = popen(command.c_str(), "r");
+  ASSERT_NE(git, nullptr);
+  char line[32] = {};
+  const bool read = std::fgets(line, sizeof line, git) != nullptr;
+  const int status = pclose(git);
+  if (!read || status != 0) GTEST_SKIP() << "the sources are no git checkout";
+  EXPECT_EQ(App::Revision(), std::stoi(line));
+  EXPECT_GT(App::Revision(), 0);
 }
 
 std::vector<float> Draw(int count) {

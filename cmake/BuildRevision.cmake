@@ -1,0 +1,21 @@
+# Writes OUTPUT, a header that defines ROVOVEZ_BUILD_REVISION: the number of commits of the checkout
+# at SOURCE_DIR when the build runs (so every commit gets a new number without configuring again), or
+# FALLBACK when the sources are no git checkout. The file is rewritten only when the number changes,
+# so a build without a new commit recompiles nothing.
+#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DFALLBACK=0 -P BuildRevision.cmake
+set(revision "${FALLBACK}")
+find_program(GIT git)
+if(GIT)
+  execute_process(COMMAND ${GIT} -C "${SOURCE_DIR}" rev-list --count HEAD
+                  OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(NOT failed AND count MATCHES "^[0-9]+$")
+    set(revision "${count}")
+  endif()
+endif()
+set(text "// Written by the build: the program's revision.\n#define ROVOVEZ_BUILD_REVISION ${revision}\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUTPUT}" "${text}")
+endif()
