@@ -19,6 +19,7 @@
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
 #include "viewer/windows/password_window.h"
+#include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/stopping_window.h"
 
 namespace {
@@ -345,6 +346,32 @@ TEST_F(PasswordGateTest, ClosingTheNormalWindowNeverAsks) {
 
 // The window system may report a change of size after the prompt has been answered and before its
 // modal loop has ended; the restore that asked has its answer, and nothing asks again.
+// What the help says of the password: the open window's Settings dialog asks nothing, while a change of
+// the window's size (the quad switch) asks.
+TEST_F(PasswordGateTest, TheSettingsDialogOpensWithoutThePasswordAndTheQuadSwitchAsks) {
+  viewer::Main& main = StartMain();
+  int prompts = 0;
+  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  Restore(main);
+  ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
+  ASSERT_EQ(prompts, 1);
+
+  bool settingsShown = false;
+  viewer_test::WhenFormLoads(QStringLiteral("Settings"), [&](forms::Form& form) {
+    settingsShown = form.Visible() != forms::False;
+    static_cast<viewer::SettingsDialog&>(form).CancelButton.SetValue(forms::True);
+  });
+  main.SettingsButton.SetValue(forms::True);
+  EXPECT_TRUE(settingsShown);
+  EXPECT_EQ(prompts, 1) << "the Settings dialog asks for no password";
+
+  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  main.QuadViewEnable.SetValue(1);
+  QTest::qWait(50);
+  EXPECT_EQ(prompts, 2) << "the window's new size asks";
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
+}
+
 TEST_F(PasswordGateTest, AResizeWhileTheAnsweredPromptClosesAsksNoSecondTime) {
   viewer::Main& main = StartMain();
   int prompts = 0;
