@@ -60,6 +60,8 @@ constexpr int kTabsLeft = 120, kTabsTop = 960;  // the Settings dialog's page co
 constexpr int kFeedsPageLeft = kTabsLeft + 105, kFeedsPageTop = kTabsTop + 405;
 constexpr Place kSettingsAcquire{kFeedsPageLeft + 45, kFeedsPageTop + 2775, 1185, 300};
 constexpr Place kSettingsOK{5040, 4680, 1215, 375};
+constexpr Place kSettingsFeedURL{kFeedsPageLeft + 30 + 1110, kFeedsPageTop + 1200 + 735, 3645, 285};
+constexpr Place kSettingsFeedList{kFeedsPageLeft + 5280 + 165, kFeedsPageTop + 60 + 255, 1575, 2205};
 constexpr int kAcquireFrameLeft = 75, kAcquireFrameTop = 1320;
 constexpr Place kAcquireAddress{kAcquireFrameLeft + 1290, kAcquireFrameTop + 705, 3045, 285};
 constexpr Place kAcquireButton{4800, 2565, 1035, 360};
@@ -192,8 +194,23 @@ int main(int argc, char** argv) {
     // The "General" tab is the first one at the page control's left; the arrow key moves to the next.
     desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     test.Shoot(*dialog, "settings-general");
+    // F1 on the "General" page opens the help file's start page.
+    desktop.Key(viewer_test::kF1);
+    if (const auto page = test.Await(kStartPageTitle)) {
+      desktop.Close(*page);
+      test.AwaitGone(*page, "the help file's window (start page)");
+    }
+    desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     desktop.Key(viewer_test::kRight);
+    // An unsaved edit before "Acquire...": No stays with it and acquires nothing; Yes proceeds.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type("cam.invalid/typed.jpg");
     test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kEscape, "settings-acquire-unsaved-edit-question");
+    QTest::qWait(500);
+    Check(desktop.Windows(kAcquireTitle).empty(), "No to the unsaved-edit question opens no acquisition");
+    test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-acquire-unsaved-edit-question-yes");
     if (const auto acquire = test.Await(kAcquireTitle)) {
       test.Click(*acquire, kAcquireAddress);
       desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()) + "/");
@@ -213,6 +230,17 @@ int main(int argc, char** argv) {
       test.AwaitGone(*page, "the help file's window");
     }
     desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
+    // OK with an edit too long for the settings file: Yes to "Save now?" shows the refusal, and the
+    // dialog stays open with the edit; choosing another feed in the list drops the edit.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type(std::string(130, 'x'));
+    test.Click(*dialog, kSettingsOK);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-now-question");
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-refused");
+    QTest::qWait(300);
+    Check(desktop.Windows(kSettingsTitle).size() == 1, "a refused save keeps the Settings dialog open");
+    test.Shoot(*dialog, "settings-after-refused-save");
+    desktop.ClickTwips(*dialog, kSettingsFeedList.left + 300, kSettingsFeedList.top + 100 + 195);  // Yard
     test.Click(*dialog, kSettingsOK);
     test.AwaitGone(*dialog, "the Settings dialog");
   }
