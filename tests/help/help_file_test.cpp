@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QString>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -85,6 +88,43 @@ TEST(HelpFile, PagesDrawInTheFontOfTheirStyleSheet) {
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 10);
     window->close();
+  }
+}
+
+std::string ReadTips() {
+  std::ifstream file(std::string(std::getenv("ROVOVEZ_BIN_DIR")) + "/tips.txt");
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Statements the pages and tips once made that the program does not bear out: the Feed URL box shows
+// camera passwords; only full screen's P, Space and Pause draw a pause mark, not "Pause feed refresh";
+// closing asks for the password only when minimised or in full screen; the Settings dialog opens
+// without it; F1 opens the feed addresses only on the "Camera Feeds" page.
+TEST(HelpFile, MakesNoStatementTheProgramDoesNotBearOut) {
+  auto help = OpenBuiltHelpFile();
+  ASSERT_NE(help, nullptr);
+  struct Untrue {
+    const char* where;  // a page of the help file, or "tips"
+    const char* statement;
+  };
+  const Untrue untrue[] = {
+      {"/addrs.html", "never shows a camera password"},
+      {"tips", "passwords never appear"},
+      {"/start.html", "marked as paused"},
+      {"/views.html", "stays in the pane with a\npause mark"},
+      {"/password.html", "<li>close the program.</li>"},
+      {"tips", "restores the window or closes the program"},
+      {"/start.html", "To protect the settings from other people"},
+      {"tips", "Press F1 in the Settings dialog to read about feed addresses"},
+  };
+  const std::string tips = ReadTips();
+  ASSERT_FALSE(tips.empty());
+  for (const Untrue& claim : untrue) {
+    const bool isTips = std::string(claim.where) == "tips";
+    const auto page = isTips ? std::nullopt : help->Read(claim.where);
+    ASSERT_TRUE(isTips || page.has_value()) << claim.where;
+    const std::string text = isTips ? tips : page->toStdString();
+    EXPECT_EQ(text.find(claim.statement), std::string::npos) << claim.where << ": " << claim.statement;
   }
 }
 

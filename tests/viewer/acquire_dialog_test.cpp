@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/forms/services/app.h"
+#include "platform/forms/services/chm_file.h"
 #include "platform/forms/services/msgbox.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/camera_server.h"
@@ -282,6 +283,21 @@ TEST(AcquireHelpers, StatusRuleAndURLEncode) {
   EXPECT_EQ(URLEncode(QStringLiteral("Front Door")), "Front%20Door");
   EXPECT_EQ(URLEncode(QStringLiteral("a_b-c~d.e\t/")), "a_b-c~d.e%09%2F");
   EXPECT_EQ(URLEncode(QStringLiteral("Tür")), "T%C3%BCr");
+}
+
+// The manual's table of image sources names each source as the dialog lists it.
+TEST_F(AcquireDialogTest, TheManualNamesEverySourceAsTheDialogListsIt) {
+  std::string error;
+  const auto help = forms::ChmFile::Open(forms::App::Path() + "/Help/Rovovez.chm", &error);
+  ASSERT_NE(help, nullptr) << error;
+  const auto read = help->Read("/feeds.html");
+  ASSERT_TRUE(read.has_value());
+  const std::string page = read->toStdString();
+  ASSERT_EQ(dialog_.KR_Source.ListCount(), 6);
+  for (forms::Integer i = 0; i < dialog_.KR_Source.ListCount(); ++i) {
+    const std::string name = dialog_.KR_Source.List(i).toStdString();
+    EXPECT_NE(page.find("<tr><td>" + name + "</td>"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program from an empty settings folder, driven as a person drives it: on its own Xvfb with
-// openbox, with the pointer and the keyboard through the X server. The first start asks whether to
+// openbox, with the pointer and the keyboard through the X server. A start before the components are
+// registered says how to register them and writes nothing. The first start asks whether to
 // add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." fetches a console
 // server's feed list from the loopback camera; OK, then the view list of view 1 gets two of the
 // feeds; the tip of the day is told not to come again; the pane shows the first feed's picture; the
@@ -55,6 +56,8 @@ constexpr int kTabsLeft = 120, kTabsTop = 960;  // the Settings dialog's page co
 constexpr int kFeedsPageLeft = kTabsLeft + 105, kFeedsPageTop = kTabsTop + 405;
 constexpr Place kSettingsAcquire{kFeedsPageLeft + 45, kFeedsPageTop + 2775, 1185, 300};
 constexpr Place kSettingsOK{5040, 4680, 1215, 375};
+constexpr Place kSettingsFeedURL{kFeedsPageLeft + 30 + 1110, kFeedsPageTop + 1200 + 735, 3645, 285};
+constexpr Place kSettingsFeedList{kFeedsPageLeft + 5280 + 165, kFeedsPageTop + 60 + 255, 1575, 2205};
 constexpr int kAcquireFrameLeft = 75, kAcquireFrameTop = 1320;
 constexpr Place kAcquireAddress{kAcquireFrameLeft + 1290, kAcquireFrameTop + 705, 3045, 285};
 constexpr Place kAcquireButton{4800, 2565, 1035, 360};
@@ -115,10 +118,20 @@ int main(int argc, char** argv) {
   camera.SetPicture("/image.jpg?feed=front", pictures[0].jpeg);
   camera.SetPicture("/image.jpg?feed=Yard", pictures[1].jpeg);
   camera.SetPicture("/image.jpg?feed=gate", pictures[2].jpeg);
-  Check(session.RegisterComponents(), "the components are registered");
   const std::filesystem::path settings = viewer::SettingsFilePath();
-  Check(!std::filesystem::exists(settings), "no settings file before the first start");
   const std::string program = viewer_test::ProgramFolder() + "/rovovez";
+
+  // ---- a start before the components are registered: it says so and leaves nothing behind ----
+  pid_t unregistered = viewer_test::Spawn({program});
+  Check(unregistered > 0, "the viewer starts before registration");
+  test.Answer(kMainTitle, viewer_test::kReturn, "not-registered-message");
+  const std::optional<int> refused = viewer_test::WaitFor(unregistered, 20000);
+  Check(refused == 1, "before registration the viewer ends with exit code 1");
+  if (!refused) viewer_test::Stop(unregistered);
+  Check(!std::filesystem::exists(settings), "before registration no settings file is written");
+
+  Check(session.RegisterComponents(), "the components are registered");
+  Check(!std::filesystem::exists(settings), "no settings file before the first start");
 
   // ---- first start ----
   pid_t viewer = viewer_test::Spawn({program});
@@ -130,8 +143,23 @@ int main(int argc, char** argv) {
     // The "General" tab is the first one at the page control's left; the arrow key moves to the next.
     desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     test.Shoot(*dialog, "settings-general");
+    // F1 on the "General" page opens the help file's start page.
+    desktop.Key(viewer_test::kF1);
+    if (const auto page = test.Await(kStartPageTitle)) {
+      desktop.Close(*page);
+      test.AwaitGone(*page, "the help file's window (start page)");
+    }
+    desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     desktop.Key(viewer_test::kRight);
+    // An unsaved edit before "Acquire...": No stays with it and acquires nothing; Yes proceeds.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type("cam.invalid/typed.jpg");
     test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kEscape, "settings-acquire-unsaved-edit-question");
+    QTest::qWait(500);
+    Check(desktop.Windows(kAcquireTitle).empty(), "No to the unsaved-edit question opens no acquisition");
+    test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-acquire-unsaved-edit-question-yes");
     if (const auto acquire = test.Await(kAcquireTitle)) {
       test.Click(*acquire, kAcquireAddress);
       desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()) + "/");
@@ -151,6 +179,17 @@ int main(int argc, char** argv) {
       test.AwaitGone(*page, "the help file's window");
     }
     desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
+    // OK with an edit too long for the settings file: Yes to "Save now?" shows the refusal, and the
+    // dialog stays open with the edit; choosing another feed in the list drops the edit.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type(std::string(130, 'x'));
+    test.Click(*dialog, kSettingsOK);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-now-question");
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-refused");
+    QTest::qWait(300);
+    Check(desktop.Windows(kSettingsTitle).size() == 1, "a refused save keeps the Settings dialog open");
+    test.Shoot(*dialog, "settings-after-refused-save");
+    desktop.ClickTwips(*dialog, kSettingsFeedList.left + 300, kSettingsFeedList.top + 100 + 195);  // Yard
     test.Click(*dialog, kSettingsOK);
     test.AwaitGone(*dialog, "the Settings dialog");
   }

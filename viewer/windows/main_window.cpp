@@ -47,6 +47,26 @@ constexpr int kExitFailure = 1;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The multiplexer cannot be created because this user's registry does not name its module, or names
+// one that cannot be loaded (moved or rebuilt elsewhere): registering the components again mends both.
+bool ComponentsNotRegistered(HRESULT created) {
+  return created == REGDB_E_CLASSNOTREG || created == CO_E_DLLNOTFOUND || created == CO_E_ERRORINDLL;
+}
+
+QString ShellWord(const QString& path) {
+  return path.contains(QLatin1Char(' ')) ? QLatin1Char('\'') + path + QLatin1Char('\'') : path;
+}
+
+// What to run to register the two components of the program's folder for this user.
+QString NotRegisteredMessage() {
+  const QString folder = QString::fromStdString(forms::App::Path()) + QLatin1Char('/');
+  const QString regsvr = ShellWord(folder + QStringLiteral("regsvr"));
+  return QStringLiteral("Kestrin Rovovez cannot start: its components are not registered for this user.\r\n\r\n"
+                        "Register them with these commands, then start Kestrin Rovovez again:\r\n\r\n") +
+         regsvr + QLatin1Char(' ') + ShellWord(folder + QStringLiteral("libTessellor.so")) + QStringLiteral("\r\n") +
+         regsvr + QLatin1Char(' ') + ShellWord(folder + QStringLiteral("libOrvisca.so"));
+}
+
 forms::MsgBoxResult Ask(const QString& question) {
   return forms::MsgBox(question.toStdString(), forms::vbYesNo | forms::vbQuestion, std::string(kMainTitle));
 }
@@ -310,8 +330,14 @@ void Main::Form_Load() {
   for (Integer v = 2; v <= kViewCount; ++v) CurrentFeedBox.Load(v);
 
   IMultiplexer* multiplexer = nullptr;
-  CheckCall(CoCreateInstance(CLSID_Multiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IMultiplexer,
-                             reinterpret_cast<void**>(&multiplexer)));
+  const HRESULT created = CoCreateInstance(CLSID_Multiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IMultiplexer,
+                                           reinterpret_cast<void**>(&multiplexer));
+  if (ComponentsNotRegistered(created)) {
+    forms::MsgBox(NotRegisteredMessage().toStdString(), forms::vbCritical | forms::vbOKOnly, std::string(kMainTitle));
+    Unload();
+    return;
+  }
+  CheckCall(created);
   FeedMultiplexer = multiplexer;
   SHORT stage = 0;
   CheckCall(FeedMultiplexer->get_StubSanity(&stage));
@@ -371,6 +397,7 @@ void Main::Form_Load() {
 
   Check1.SetValue(common.FullScreenOnStartup ? 1 : 0);
   if (!common.FullScreenOnStartup && common.PasswordRequired) SetWindowState(forms::kWindowMinimized);
+  startedUp_ = true;
 }
 
 void Main::AskFirstRunQuestions() {
@@ -473,7 +500,9 @@ void Main::Form_QueryUnload(Integer& cancel, Integer&) {
   stopping.Show();
   forms::DoEvents();
 
-  SaveTheSettings();
+  // A start-up that never finished has nothing to save: writing the file would only store the defaults
+  // of a first start, and the next start would then skip its first-run questions.
+  if (startedUp_) SaveTheSettings();
   forms::DoEvents();
 
   for (int v = kViewCount; v >= 1; --v) {
@@ -521,8 +550,10 @@ void Main::UnexpectedError(const std::exception& error) noexcept {
   if (const auto* runtime = dynamic_cast<const forms::RuntimeError*>(&error)) number = runtime->Number();
   else if (dynamic_cast<const std::bad_alloc*>(&error)) number = 7;
   try {
-    const std::string text = "Run-time error '" + std::to_string(number) + "':\r\n\r\n" + error.what() +
-                             "\r\n\r\nThe settings are saved and " + kMainTitle + " ends.";
+    const std::string ending = startedUp_ ? std::string("The settings are saved and ") + kMainTitle + " ends."
+                                          : std::string(kMainTitle) + " ends.";
+    const std::string text =
+        "Run-time error '" + std::to_string(number) + "':\r\n\r\n" + error.what() + "\r\n\r\n" + ending;
     forms::MsgBox(text, forms::vbCritical | forms::vbOKOnly, std::string(kMainTitle));
     if (!ending_) {
       // An orderly end: the shut-down saves the settings, stops the feeds and releases the
