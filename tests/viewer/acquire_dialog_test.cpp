@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -272,6 +274,78 @@ TEST_F(AcquireDialogTest, BothButtonsStayDisabledWhileTheWindowsGoOnDuringADownl
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(buttonsWereDisabled);
 }
+
+// Lists a hostile server may hand out. Each ends in the error message with its reason on the lines
+// after it; what was put in before the failure stays.
+struct HostileList {
+  const char* what;
+  std::string target;  // what the address names below the server, "" for the list at /feedlist.xml
+  std::string list;    // served as /feedlist.xml
+  std::string reason;  // a part of the reason shown below the message
+  int feedsKept;
+};
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Nested(int levels) {
+  return "<feeds><feed name=\"Yard\"/>" + Repeated("<a>", levels) + Repeated("</a>", levels) + "</feeds>";
+}
+
+// One entity of 4,000 letters, referred to again and again inside a feed's element.
+std::string EntityBomb(int references) {
+  return "<!DOCTYPE feeds [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><feeds><feed name=\"Yard\">" +
+         Repeated("&e;", references) + "</feed></feeds>";
+}
+
+std::string ManyFeeds(int count) {
+  std::string list = "<feeds>\n";
+  for (int i = 1; i <= count; ++i) list += "<feed name=\"Feed " + std::to_string(i) + "\"/>\n";
+  return list + "</feeds>\n";
+}
+
+std::string PrintCaseName(const ::testing::TestParamInfo<HostileList>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+class HostileListTest : public AcquireDialogTest, public ::testing::WithParamInterface<HostileList> {};
+
+TEST_P(HostileListTest, EndsInTheErrorMessageWithItsReason) {
+  const HostileList& c = GetParam();
+  camera_.SetPicture("/feedlist.xml", c.list);
+  dialog_.Show();
+  const auto shown = Acquire(kConsoleSource, "127.0.0.1:" + std::to_string(camera_.Port()) + c.target);
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string& prompt = shown[0].prompt;
+  EXPECT_EQ(prompt.substr(0, prompt.find('\n')), kFailed) << "the message stays the first line";
+  EXPECT_NE(prompt.find(c.reason, std::strlen(kFailed)), std::string::npos) << prompt;
+  EXPECT_EQ(shown[0].style, forms::vbOKOnly);
+  EXPECT_EQ(shown[0].title, forms::App::Title());
+  EXPECT_TRUE(dialog_.Visible()) << "the dialog stays for another try";
+  EXPECT_EQ(common.FeedCount, c.feedsKept);
+  EXPECT_EQ(camera_.RequestCount("/feedlist.txt"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HostileListTest,
+    ::testing::Values(
+        HostileList{"nested 80000 levels", "", Nested(80000), "more than 256 levels deep", 0},
+        HostileList{"nested 160000 levels", "", Nested(160000), "more than 256 levels deep", 0},
+        HostileList{"entity of 4000 letters in a 300 KB list", "", EntityBomb(100000), "declares entities", 0},
+        HostileList{"entity of 4000 letters in a 1.2 MB list", "", EntityBomb(400000), "declares entities", 0},
+        HostileList{"32768 feeds", "", ManyFeeds(32768), "more than 32,767 feeds", 32767},
+        HostileList{"a name of 127 bytes", "",
+                    "<feeds><feed name=\"A\"/><feed name=\"" + std::string(127, 'n') + "\"/></feeds>",
+                    "A feed name is 127 bytes long; the settings file keeps at most 126 bytes.", 1},
+        HostileList{"a body of 20 MiB", "/bytes/20971520?", "", "the list is larger than 16 MiB", 0},
+        HostileList{"an XML error", "", "<feeds>\n<feed name=\"A\"/>\n<feed name=\"B\">\n</feeds>\n", "at line 4", 0}),
+    PrintCaseName);
 
 TEST(AcquireHelpers, StatusRuleAndURLEncode) {
   EXPECT_EQ(StatusFromHeader("HTTP/1.0 200 OK\r\nServer: x\r\n"), 200);
