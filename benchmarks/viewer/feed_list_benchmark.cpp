@@ -18,9 +18,11 @@ void AddNewFeeds(benchmark::State& state, int already) {
   for (auto _ : state) {
     state.PauseTiming();
     viewer::common = viewer::Common{};
-    for (int i = 1; i <= already; ++i) viewer::AddOrUpdateFeed(Name(-i), Url(-i));
+    viewer::FeedNameIndex before(viewer::common);
+    for (int i = 1; i <= already; ++i) viewer::AddOrUpdateFeed(Name(-i), Url(-i), before);
     state.ResumeTiming();
-    for (int i = 1; i <= n; ++i) viewer::AddOrUpdateFeed(Name(i), Url(i));
+    viewer::FeedNameIndex names(viewer::common);  // as an acquisition makes it, over what is there
+    for (int i = 1; i <= n; ++i) viewer::AddOrUpdateFeed(Name(i), Url(i), names);
     benchmark::DoNotOptimize(viewer::common.FeedCount);
   }
   state.SetComplexityN(n);

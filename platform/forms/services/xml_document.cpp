@@ -118,7 +118,11 @@ std::optional<std::string> XmlTreeBuilder::Run(const QByteArray& text) {
         break;
     }
   }
-  if (reader.hasError()) return reader.errorString().toStdString() + AtLine(reader);
+  if (reader.hasError()) {
+    std::string message = reader.errorString().toStdString();
+    if (!message.empty() && message.back() == '.') message.pop_back();  // the line follows
+    return message + AtLine(reader);
+  }
   return std::nullopt;
 }
 
