@@ -214,7 +214,9 @@ void AcquireDialog::Command1_Click() {
     }
     const std::string base = Base();
     const forms::Long inputs = Inputs.Value();
-    FeedNameIndex names(common);  // for the fixed patterns; a downloaded list makes its own after the download
+    // For the fixed patterns. A downloaded list makes its own once the download is done, so that it
+    // knows the master list as it stands then.
+    FeedNameIndex names(common);
     switch (KR_Source.ListIndex()) {
       case kConsoleSource:
         if (!AcquireXmlFeedList()) {
@@ -227,9 +229,9 @@ void AcquireDialog::Command1_Click() {
           }
           const std::filesystem::path file = UserFolder() / "tmplist.txt";
           if (!WriteBytesToFile(file, list)) RaiseListError("The feed list could not be written to " + file.string() + ".");
-          FeedNameIndex names(common);
+          FeedNameIndex listNames(common);
           for (const QString& item : ReadTextListItems(Text(list))) {
-            AddOrUpdateFeed(item, QString::fromStdString(base + "/image.jpg?feed=" + URLEncode(item)), names);
+            AddOrUpdateFeed(item, QString::fromStdString(base + "/image.jpg?feed=" + URLEncode(item)), listNames);
           }
           RemoveFile(file);
         }
