@@ -1,7 +1,8 @@
 // The real program from an empty settings folder, driven as a person drives it: on its own Xvfb with
 // openbox, with the pointer and the keyboard through the X server. A start before the components are
 // registered says how to register them and writes nothing. The first start asks whether to
-// add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." fetches a console
+// add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." is refused two
+// hostile lists (too deep, a name too long: the message and its reason) and then fetches a console
 // server's feed list from the loopback camera; OK, then the view list of view 1 gets two of the
 // feeds; the tip of the day is told not to come again; the pane shows the first feed's picture; the
 // Help window and the help file open; the window is closed (exit code 0, settings file written). The
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   rovovez::test::CameraServer camera;  // no default picture: unknown targets (/feedlist.txt) are 404
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
   camera.SetPicture("/feedlist.xml", kFeedList);
+  std::string deepList;  // well-formed, but nested 300 levels deep
+  for (int i = 0; i < 300; ++i) deepList = "<a>" + deepList + "</a>";
+  camera.SetPicture("/deep/feedlist.xml", deepList);
+  camera.SetPicture("/long/feedlist.xml", "<feeds><feed name=\"" + std::string(127, 'n') + "\"/></feeds>");
   camera.SetPicture("/image.jpg?feed=front", pictures[0].jpeg);
   camera.SetPicture("/image.jpg?feed=Yard", pictures[1].jpeg);
   camera.SetPicture("/image.jpg?feed=gate", pictures[2].jpeg);
@@ -162,7 +167,20 @@ int main(int argc, char** argv) {
     test.Answer(kMainTitle, viewer_test::kReturn, "settings-acquire-unsaved-edit-question-yes");
     if (const auto acquire = test.Await(kAcquireTitle)) {
       test.Click(*acquire, kAcquireAddress);
-      desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()) + "/");
+      desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()));
+      // First two servers whose lists are refused: the message with its reason below it. Each time
+      // the five letters of the path are typed after the address and taken off again.
+      for (const auto& [path, shot] : {std::pair{"/deep", "acquire-error-deep-list"}, {"/long", "acquire-error-long-name"}}) {
+        test.Click(*acquire, kAcquireAddress);
+        desktop.Key(viewer_test::kEnd);
+        desktop.Type(path);
+        test.Click(*acquire, kAcquireButton);
+        test.Answer(kDefaultMessageTitle, viewer_test::kReturn, shot);
+        test.Click(*acquire, kAcquireAddress);
+        desktop.Key(viewer_test::kEnd);
+        for (int i = 0; i < 5; ++i) desktop.Key(viewer_test::kBackSpace);
+      }
+      desktop.Type("/");
       test.Shoot(*acquire, "acquire");
       test.Click(*acquire, kAcquireButton);
       test.Answer(kDefaultMessageTitle, viewer_test::kReturn, "acquire-done-message");
