@@ -310,7 +310,17 @@ void Form::RestoreDesign() {
   for (const auto& restore : design_) restore();
 }
 
-void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
+// The window manager asks the window to close (its close button, a key of its own, a tool). A form
+// without a control box offers no such close; a window manager that closes it anyway gets what
+// Escape would give: the cancel button's Click, or nothing when the form has none.
+void Form::HandleClose(bool& accept) {
+  if (!controlBox_) {
+    accept = false;
+    if (CommandButton* cancel = CancelButton()) cancel->Click();
+    return;
+  }
+  accept = Unload(kUnloadControlMenu);
+}
 
 // Activate follows Show at once, before the window's first paint, and again whenever the window
 // becomes the active one after another form was.
@@ -722,16 +732,23 @@ bool Form::HandleKey(QEvent* event) {
 // Enter clicks the button that has the focus, else the default button; Escape the cancel button.
 CommandButton* Form::DialogButtonFor(const QKeyEvent& key) const {
   const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-  const bool escape = key.key() == Qt::Key_Escape;
-  if (!enter && !escape) return nullptr;
+  if (key.key() == Qt::Key_Escape) return CancelButton();
+  if (!enter) return nullptr;
   const QWidget* focus = QApplication::focusWidget();
   CommandButton* target = nullptr;
   for (CommandButton* button : buttons_) {
     if (!button->Widget()->isVisible() || !button->Widget()->isEnabled()) continue;
-    if (enter && button->Widget() == focus) return button;
-    if (!target && ((enter && button->Default()) || (escape && button->Cancel()))) target = button;
+    if (button->Widget() == focus) return button;
+    if (!target && button->Default()) target = button;
   }
   return target;
+}
+
+CommandButton* Form::CancelButton() const {
+  for (CommandButton* button : buttons_) {
+    if (button->Widget()->isVisible() && button->Widget()->isEnabled() && button->Cancel()) return button;
+  }
+  return nullptr;
 }
 
 void Form::RegisterButton(CommandButton* button) { buttons_.push_back(button); }

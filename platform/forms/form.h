@@ -160,6 +160,8 @@ class Form : public Container {
   // button); nullptr for other keys or when there is none. Such keys are the form's, not the
   // focused control's.
   CommandButton* DialogButtonFor(const QKeyEvent& key) const;
+  // The visible, enabled cancel button (the one Escape clicks); nullptr when there is none.
+  CommandButton* CancelButton() const;
 
   // Pops `menu`'s items up at the mouse position; the chosen item's Click runs before this returns.
   void PopupMenu(Menu& menu);
