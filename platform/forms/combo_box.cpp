@@ -1,4 +1,5 @@
 #include "platform/forms/combo_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 
@@ -22,17 +23,17 @@ ComboBox::ComboBox(Container& parent, const QString& name, Integer style)
   SetClickOnMouseRelease(false);
   QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] {
     edited_ = false;
-    if (!silent_) Click();
+    if (!silent_) FromWindowSystem([this] { Click(); });
   });
   // Choosing the item already current after typing: the choice counts again.
   QObject::connect(combo, &QComboBox::activated, this, [this] {
     if (!edited_) return;
     edited_ = false;
-    Click();
+    FromWindowSystem([this] { Click(); });
   });
   if (QLineEdit* edit = combo->lineEdit()) {
     QObject::connect(edit, &QLineEdit::textEdited, this, [this] { edited_ = true; });
-    QObject::connect(edit, &QLineEdit::textChanged, this, [this] { Change(); });
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this] { FromWindowSystem([this] { Change(); }); });
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/unexpected_errors.h"
 #include "platform/forms/window_manager.h"
 
 #include <QApplication>
@@ -85,8 +86,32 @@ class Form::TopLevel : public QWidget {
   void Detach() { owner_ = nullptr; }
 
  protected:
+  // The form's handlers run here on the window system's behalf: errors that escape them stop here.
   bool event(QEvent* event) override {
     if (!owner_) return QWidget::event(event);
+    bool handled = false;
+    FromWindowSystem([&] { handled = Dispatch(event); });
+    return handled || QWidget::event(event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (owner_) FromWindowSystem([this] { owner_->OnPaint(); });
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (owner_) FromWindowSystem([this] { owner_->ReportResize(); });
+  }
+  void showEvent(QShowEvent*) override {
+    if (owner_) FromWindowSystem([this] { owner_->ReportResize(); });
+  }
+  void closeEvent(QCloseEvent* event) override {
+    bool accept = true;
+    if (owner_) FromWindowSystem([&] { owner_->HandleClose(accept); });
+    if (accept) event->accept();
+    else event->ignore();
+  }
+
+ private:
+  // True when the event has been dealt with.
+  bool Dispatch(QEvent* event) {
     switch (event->type()) {
       case QEvent::WindowActivate:
         owner_->RaiseActivate();
@@ -96,8 +121,7 @@ class Form::TopLevel : public QWidget {
         break;
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
-        if (owner_->HandleKey(event)) return true;
-        break;
+        return owner_->HandleKey(event);
       case QEvent::WindowStateChange:
         owner_->ReportStateChange();
         break;
@@ -107,25 +131,9 @@ class Form::TopLevel : public QWidget {
       default:
         break;
     }
-    return QWidget::event(event);
-  }
-  void paintEvent(QPaintEvent*) override {
-    if (owner_) owner_->OnPaint();
-  }
-  void resizeEvent(QResizeEvent*) override {
-    if (owner_) owner_->ReportResize();
-  }
-  void showEvent(QShowEvent*) override {
-    if (owner_) owner_->ReportResize();
-  }
-  void closeEvent(QCloseEvent* event) override {
-    bool accept = true;
-    if (owner_) owner_->HandleClose(accept);
-    if (accept) event->accept();
-    else event->ignore();
+    return false;
   }
 
- private:
   Form* owner_;
 };
 
@@ -138,7 +146,7 @@ Form::Form(const QString& name)
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(&frameWait_, &QTimer::timeout, window_, [this] { CheckFrame(); });
+  QObject::connect(&frameWait_, &QTimer::timeout, window_, [this] { FromWindowSystem([this] { CheckFrame(); }); });
   style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
   SetBackColor(backColor_);
   ApplyWindowFlags();
@@ -212,13 +220,17 @@ void Form::Show(Integer mode) {
   QEventLoop loop;
   modalLoop_ = &loop;
   const QPointer<QWidget> alive(window_);  // a handler may destroy the form inside the loop
+  NestedLoopScope scope([&loop] { loop.quit(); });
   loop.exec();
   if (alive) {
     modalLoop_ = nullptr;
+    // An error that ended the loop goes on to the caller; the form goes with it.
+    if (scope.ErrorEscaped()) window_->hide();
     window_->setWindowModality(Qt::NonModal);
     if (!window_->isVisible()) SetOwner(nullptr);
   }
   if (!(alive && window_->isVisible())) ActivateAgain(owner, ownerAlive);
+  scope.RethrowEscapedError();
 }
 
 // The form whose window is `window` is active again, when it is still there to be.
@@ -683,7 +695,7 @@ void Form::ReportStateChange() {
     awaitingSize_ = true;
     QTimer::singleShot(kStateSizeWaitMs, window_, [this] {
       awaitingSize_ = false;
-      ReportResize();
+      FromWindowSystem([this] { ReportResize(); });
     });
     return;
   }
@@ -763,7 +775,9 @@ void Form::UnregisterButton(CommandButton* button) {
 void Form::PopupMenu(Menu& menu) {
   QMenu popup(window_);
   menu.FillPopup(popup);
+  NestedLoopScope scope([&popup] { popup.close(); });
   popup.exec(QCursor::pos());
+  scope.RethrowEscapedError();
 }
 
 // ---- the collection ----

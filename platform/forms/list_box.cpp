@@ -1,4 +1,5 @@
 #include "platform/forms/list_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 
@@ -29,9 +30,9 @@ ListBox::ListBox(Container& parent, const QString& name, bool sorted)
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   SetClickOnMouseRelease(false);
   QObject::connect(list, &QListWidget::currentRowChanged, this, [this] {
-    if (!silent_) Click();
+    if (!silent_) FromWindowSystem([this] { Click(); });
   });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] { DblClick(); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] { FromWindowSystem([this] { DblClick(); }); });
   // Mouse events of a list arrive at its viewport.
   WatchAlso(list->viewport());
 }
