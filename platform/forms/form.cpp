@@ -59,6 +59,9 @@ constexpr int kFrameWaitStepMs = 20;
 constexpr int kFrameWaitSteps = 50;
 constexpr int kFrameSettleSteps = 10;
 
+// How long Refresh waits for a window just shown to be on the screen.
+constexpr int kExposeWaitMs = 1000;
+
 // How long a change to or from the maximised state waits for the new size before its Resize.
 constexpr int kStateSizeWaitMs = 300;
 
@@ -659,6 +662,22 @@ bool Form::BringToFront() {
   window_->raise();
   window_->activateWindow();
   return window_->isVisible();
+}
+
+void Form::Refresh() {
+  if (!window_->isVisible()) return;
+  QElapsedTimer clock;
+  clock.start();
+  const QWindow* handle = window_->windowHandle();
+  {
+    NestedLoopScope scope;  // the waiting events run as in DoEvents
+    while (handle && !handle->isExposed() && clock.elapsed() < kExposeWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    scope.RethrowEscapedError();
+  }
+  window_->repaint();
+  QGuiApplication::sync();  // the drawing has reached the display
 }
 
 void Form::Center() {

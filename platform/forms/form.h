@@ -150,6 +150,10 @@ class Form : public Container {
   // system to make it the active window, which it does asynchronously; false when the window could
   // not be shown.
   bool BringToFront();
+  // Draws the form and its controls now and hands the picture to the display before it returns, as
+  // code that follows may hold the thread a long while (a notice shown before a long wait). A window
+  // just shown is first waited for until the window system shows it (a second at most).
+  void Refresh();
 
   Boolean Visible() const;
   void SetVisible(Boolean visible);

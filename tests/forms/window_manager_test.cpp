@@ -3,6 +3,7 @@
 // these checks read what it did (frame extents, window state, stacking order, the focus window).
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/window_manager.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +110,32 @@ int StackingPlace(const Form& form) {
   const auto stack = Property(Root(), Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
   const auto it = std::find(stack.begin(), stack.end(), XWindow(form));
   return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
+}
+
+// The picture the X server holds of the form's client area now; null when it holds none (a window
+// not yet mapped).
+QImage ServerPicture(const Form& form) {
+  const QSize size = form.Window()->size();
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      Connection(),
+      xcb_get_image(Connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, XWindow(form), 0, 0, static_cast<uint16_t>(size.width()),
+                    static_cast<uint16_t>(size.height()), ~0u),
+      nullptr);
+  QImage picture;
+  if (reply && reply->depth == 24 &&
+      xcb_get_image_data_length(reply) >= size.width() * size.height() * 4) {
+    picture = QImage(xcb_get_image_data(reply), size.width(), size.height(), QImage::Format_RGB32).copy();
+  }
+  free(reply);
+  return picture;
+}
+
+int DarkPixels(const QImage& picture, const QRect& area) {
+  int dark = 0;
+  for (int y = area.top(); y <= area.bottom() && y < picture.height(); ++y) {
+    for (int x = area.left(); x <= area.right() && x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 96;
+  }
+  return dark;
 }
 
 // The window manager works on its own time, on a machine that may be busy.
@@ -260,6 +288,28 @@ TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromA
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeWindow(), help.Window());
   }
+}
+
+// A notice shown before the thread is held for a long while (the feeds stopping) is drawn on the
+// screen once Refresh returns, before any further event has run.
+TEST_F(WindowManagerTest, ARefreshedNoticeIsOnTheScreenBeforeTheThreadIsHeld) {
+  Form notice(QStringLiteral("Stopping"));
+  notice.SetCaption(QString());
+  notice.SetBorderStyle(kBorderFixedDialog);
+  notice.SetControlBox(False);
+  notice.SetStartUpPosition(kStartCenterScreen);
+  notice.SetScaleWidth(4230);
+  notice.SetScaleHeight(450);
+  Label text(notice, QStringLiteral("Label1"));
+  text.SetCaption(QStringLiteral("Stopping feeds - Please wait...."));
+  text.Move(480, 60, 3315, 300);
+  notice.Show();
+  notice.Refresh();
+  const QImage picture = ServerPicture(notice);  // what a person sees while the thread is held
+  ASSERT_FALSE(picture.isNull()) << "the notice is not on the screen";
+  const QRect label(480 / 15, 60 / 15, 3315 / 15, 300 / 15);
+  EXPECT_GT(DarkPixels(picture, label), 40) << "the notice is blank";
+  EXPECT_EQ(DarkPixels(picture, QRect(0, 0, 480 / 15, picture.height())), 0) << "left of the text";
 }
 
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {

@@ -458,8 +458,10 @@ void Main::Form_QueryUnload(Integer& cancel, Integer&) {
   CycleTimer.SetEnabled(False);
   Hide();
 
+  // The notice is on the screen, drawn, before anything below may hold the thread.
   Stopping stopping;
   stopping.Show();
+  stopping.Refresh();
   forms::DoEvents();
 
   SaveTheSettings();
