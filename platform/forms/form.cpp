@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -97,13 +98,22 @@ class Form::TopLevel : public QWidget {
     return handled || QWidget::event(event);
   }
   void paintEvent(QPaintEvent*) override {
-    if (owner_) FromWindowSystem([this] { owner_->OnPaint(); });
+    if (!owner_) return;
+    // A window the window manager frames not at all (a notice) draws the edge of its border itself.
+    if (owner_->TitleBarOfferNow() == TitleBarOffer::NothingButMoving) {
+      QPainter painter(this);
+      qDrawWinPanel(&painter, rect(), palette(), false);
+    }
+    FromWindowSystem([this] { owner_->OnPaint(); });
   }
   void resizeEvent(QResizeEvent*) override {
     if (owner_) FromWindowSystem([this] { owner_->ReportResize(); });
   }
+  // Sent before the window is mapped: the window manager reads the type with the first mapping.
   void showEvent(QShowEvent*) override {
-    if (owner_) FromWindowSystem([this] { owner_->ReportResize(); });
+    if (!owner_) return;
+    OfferOnTitleBar(*this, owner_->TitleBarOfferNow());
+    FromWindowSystem([this] { owner_->ReportResize(); });
   }
   void closeEvent(QCloseEvent* event) override {
     bool accept = true;
@@ -454,9 +464,20 @@ void Form::ApplyWindowFlags() {
   if (visible) window_->show();
 }
 
+// A framed window without control box, buttons or caption has no title bar, as VB draws it: a
+// notice. Window managers that read the window's type draw it no frame and offer nothing for it.
+// Other windows keep Qt's type, whose Motif hints name their buttons.
+TitleBarOffer Form::TitleBarOfferNow() const {
+  const bool framed = style_ & (WS_CAPTION | WS_THICKFRAME);
+  const bool titleBar = !window_->windowTitle().isEmpty() || (style_ & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  return framed && !titleBar ? TitleBarOffer::NothingButMoving : TitleBarOffer::AsQtSays;
+}
+
 // A window without a sizing frame keeps its size, unless it is full screen: then the monitor gives it.
+// So does a sizing frame without maximise box: window managers offer maximising to every window they
+// may resize (openbox whatever the hints say), and the panes would sit in a large empty window.
 void Form::ApplyFixedSize() {
-  if ((style_ & WS_THICKFRAME) || fullScreen_) {
+  if (((style_ & WS_THICKFRAME) && (style_ & WS_MAXIMIZEBOX)) || fullScreen_) {
     window_->setMinimumSize(0, 0);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {

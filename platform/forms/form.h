@@ -12,6 +12,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
+#include "platform/forms/window_manager.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -201,6 +202,7 @@ class Form : public Container {
   void RestoreDesign();
   void ApplyWindowFlags();
   void ApplyFixedSize();
+  TitleBarOffer TitleBarOfferNow() const;
   void SetClientPixelSize(int width, int height);
   void ReportResize();
   void ReportStateChange();

@@ -204,7 +204,9 @@ TEST_F(FormTest, BorderStyleGivesTheWindowStyleBits) {
     EXPECT_EQ(form.Style(), c.style) << "border " << c.border;
     EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << "border " << c.border;
     const bool fixed = form.Window()->minimumSize() == form.Window()->maximumSize();
-    EXPECT_EQ(fixed, !(c.style & WS_THICKFRAME)) << "border " << c.border;
+    // Only a sizing frame with a maximise box lets the window be sized: window managers offer
+    // maximising to any window they may size.
+    EXPECT_EQ(fixed, !((c.style & WS_THICKFRAME) && (c.style & WS_MAXIMIZEBOX))) << "border " << c.border;
     EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::WindowCloseButtonHint), c.controlBox && !c.frameless)
         << "border " << c.border;
   }

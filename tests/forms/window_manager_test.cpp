@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,97 @@ TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromA
     // A moment later the window manager has not taken it elsewhere.
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeWindow(), help.Window());
+  }
+}
+
+// The actions the window manager offers for the window, as it tells them on the window.
+struct Offered {
+  bool close = false, minimise = false, maximise = false, resize = false;
+  bool operator==(const Offered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Offered& offered) {
+  return out << "close " << offered.close << ", minimise " << offered.minimise << ", maximise " << offered.maximise
+             << ", resize " << offered.resize;
+}
+
+// Empty until the window manager has written them (once it manages the window).
+std::optional<Offered> OfferedActions(xcb_window_t window) {
+  const auto actions = Property(window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM);
+  if (actions.empty()) return std::nullopt;
+  const auto has = [&](const char* name) { return std::find(actions.begin(), actions.end(), Atom(name)) != actions.end(); };
+  return Offered{has("_NET_WM_ACTION_CLOSE"), has("_NET_WM_ACTION_MINIMIZE"), has("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+                 has("_NET_WM_ACTION_RESIZE")};
+}
+
+std::optional<Offered> AwaitOfferedActions(xcb_window_t window) {
+  std::optional<Offered> offered;
+  (void)QTest::qWaitFor([&] { return (offered = OfferedActions(window)).has_value(); }, kWait);
+  return offered;
+}
+
+// The height of the title bar and frame above the client area.
+int FrameTop(xcb_window_t window) {
+  const auto extents = Property(window, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  return extents.size() == 4 ? static_cast<int>(extents[2]) : -1;
+}
+
+// Each window of the program as its properties give it. Openbox offers closing and minimising to
+// every window it frames, whatever the Motif hints say (only a window's type takes them away, and
+// the types that do keep clicks from focusing the window); maximising it refuses to a window of
+// fixed size, which every window without maximise button is. A notice (no caption, control box or
+// buttons) has no title bar and is offered nothing; it draws its own edge.
+TEST_F(WindowManagerTest, TheWindowManagerOffersTheTitleBarButtonsTheFormsPropertiesAllow) {
+  struct Case {
+    const char* window;
+    const char* caption;
+    Integer border;
+    bool controlBox, minButton, maxButton, taskbar;
+    Offered offered;
+    bool titleBar;
+  };
+  const Case cases[] = {
+      {"password prompt: sizable, no control box", "Locked", kBorderSizable, false, true, true, true, {true, true},
+       true},
+      {"acquisition: fixed dialog, no control box", "Acquire", kBorderFixedDialog, false, false, false, false,
+       {true, true}, true},
+      {"Settings, Help, tip: fixed dialog, close only", "Settings", kBorderFixedDialog, true, false, false, false,
+       {true, true}, true},
+      {"main window: fixed single, no maximise", "Main", kBorderFixedSingle, true, true, false, true, {true, true},
+       true},
+      {"main window out of full screen: sizable, no maximise", "Main", kBorderSizable, true, true, false, true,
+       {true, true}, true},
+      {"view list: sizable with both buttons", "View", kBorderSizable, true, true, true, true, {true, true, true, true},
+       true},
+      {"stopping notice: no caption, control box or buttons", "", kBorderFixedDialog, false, false, false, false, {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Form form(QStringLiteral("Form"));
+    form.SetCaption(QString::fromLatin1(c.caption));
+    form.SetBorderStyle(c.border);
+    form.SetControlBox(ToBoolean(c.controlBox));
+    form.SetMinButton(ToBoolean(c.minButton));
+    form.SetMaxButton(ToBoolean(c.maxButton));
+    form.SetShowInTaskbar(ToBoolean(c.taskbar));
+    form.SetScaleWidth(300 * TwipsPerPixelX());
+    form.SetScaleHeight(120 * TwipsPerPixelY());
+    form.Move(100 * TwipsPerPixelX(), 100 * TwipsPerPixelY());
+    form.Show();
+    const std::optional<Offered> offered = AwaitOfferedActions(XWindow(form));
+    ASSERT_TRUE(offered.has_value()) << "the window manager never managed the window";
+    EXPECT_EQ(*offered, c.offered);
+    EXPECT_EQ(FrameTop(XWindow(form)) > 4, c.titleBar) << "frame top " << FrameTop(XWindow(form));
+    if (!c.titleBar) {
+      form.Refresh();
+      const QImage picture = ServerPicture(form);
+      ASSERT_FALSE(picture.isNull());
+      const int edge = qGray(picture.pixel(picture.width() - 1, picture.height() / 2));
+      const int face = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
+      EXPECT_LT(edge, face - 40) << "its own edge: " << edge << " against the face's " << face;
+    }
+    form.Unload();
   }
 }
 
