@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
@@ -14,10 +15,12 @@
 #include "platform/kernel/kernel.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/clipped_text.h"
+#include "tests/support/file_owner.h"
 #include "tests/viewer/viewer_env.h"
 #include "viewer/state/password.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/state/settings_lock.h"
 #include "viewer/windows/password_window.h"
 #include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/stopping_window.h"
@@ -183,6 +186,59 @@ TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
   EXPECT_FALSE(main.IsLoaded());
   EXPECT_EQ(main.SysTray, nullptr) << "the start-up does not go on";
   EXPECT_TRUE(std::filesystem::exists(viewer::SettingsFilePath())) << "the settings are saved as loaded";
+}
+
+// A second viewer on the same settings would write its state over the first one's when it closes;
+// settings another user could have planted are not used. Either way the viewer says why and ends
+// before it reads them, and the file stays as it was.
+TEST_F(MainWindowTest, SettingsHeldElsewhereOrUntrustedEndTheStartUpUntouched) {
+  const std::string folder = viewer::SettingsFilePath().parent_path().string();
+  const std::string file = viewer::SettingsFilePath().string();
+  const std::string process = std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    const char* holder;   // the program that holds the settings meanwhile, or none
+    bool otherUsersFile;  // the settings file belongs to another user
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"a viewer runs", "rovovez", false,
+       "Kestrin Rovovez is already running with the settings in " + folder + " (process " + process +
+           ").\r\nOnly one viewer can use them at a time, so this one ends without changing them."},
+      {"rovovez-feeds is changing them", "rovovez-feeds", false,
+       "The settings in " + folder + " are being changed by rovovez-feeds.\r\nKestrin Rovovez ends without "
+           "changing them; start it again when that has finished."},
+      {"another user's file", nullptr, true,
+       "Kestrin Rovovez does not use the settings in " + folder + ": the file " + file +
+           " belongs to another user (uid 4321).\r\nIt ends without reading or changing them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer_test::WriteSettings(viewer_test::RecordWithFeeds(2, true));
+    if (c.otherUsersFile && !rovovez::test::GiveToAnotherUser(file)) {
+      std::printf("not tried: %s (only root can give files away)\n", c.name);
+      continue;
+    }
+    const auto before = std::filesystem::last_write_time(file);
+    std::optional<viewer::SettingsLock> other;
+    if (c.holder) {
+      other.emplace(c.holder);
+      ASSERT_TRUE(other->Held()) << other->Problem();
+    }
+    log_.calls.clear();
+    viewer_test::MessageBoxes boxes;
+    viewer::Main& main = StartMain();
+
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].prompt, c.prompt);
+    EXPECT_EQ(boxes.Shown()[0].style, forms::vbExclamation | forms::vbOKOnly);
+    EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+    EXPECT_FALSE(main.IsLoaded());
+    EXPECT_TRUE(log_.calls.empty()) << "no multiplexer is made: " << log_.calls.front();
+    EXPECT_EQ(std::filesystem::last_write_time(file), before) << "the settings are not written";
+    other.reset();
+    viewer_test::RemoveSettings();
+  }
 }
 
 TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {

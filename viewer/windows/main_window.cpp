@@ -20,6 +20,7 @@
 #include "viewer/resources/pictures.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/state/settings_lock.h"
 #include "viewer/windows/design.h"
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
@@ -27,6 +28,7 @@
 #include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/splash_window.h"
 #include "viewer/windows/stopping_window.h"
+#include "viewer/windows/stored_place.h"
 #include "viewer/windows/tip_window.h"
 #include "viewer/windows/view_settings_dialog.h"
 #include "viewer/windows/window_functions.h"
@@ -49,6 +51,24 @@ QString Text(std::string_view text) { return QString::fromUtf8(text.data(), stat
 
 forms::MsgBoxResult Ask(const QString& question) {
   return forms::MsgBox(question.toStdString(), forms::vbYesNo | forms::vbQuestion, std::string(kMainTitle));
+}
+
+// Why this viewer does not start with the settings `lock` could not take.
+std::string SettingsRefusedMessage(const SettingsLock& lock) {
+  const std::string folder = SettingsFilePath().parent_path().string();
+  switch (lock.state()) {
+    case SettingsLock::State::kInUse:
+      if (lock.Holder() == "rovovez")
+        return std::string(kMainTitle) + " is already running with the settings in " + folder + " (process " +
+               std::to_string(lock.HolderProcess()) + ").\r\nOnly one viewer can use them at a time, so this one ends " +
+               "without changing them.";
+      return "The settings in " + folder + " are being changed by " +
+             (lock.Holder().empty() ? std::string("another program") : lock.Holder()) + ".\r\n" + kMainTitle +
+             " ends without changing them; start it again when that has finished.";
+    default:
+      return std::string(kMainTitle) + " does not use the settings in " + folder + ": " + lock.Problem() + ".\r\n" +
+             "It ends without reading or changing them.";
+  }
 }
 
 // Lets pending window messages run until `milliseconds` have passed since `start` (at least once).
@@ -280,6 +300,16 @@ void Main::Form_Load() {
   common.AppDir = QString::fromStdString(forms::App::Path());
   if (!common.AppDir.endsWith(QLatin1Char('/'))) common.AppDir += QLatin1Char('/');
 
+  // One viewer per settings file: each writes its whole state at closing, so a second one would
+  // undo the first one's changes. Settings that another user could have planted or could still
+  // change are not used at all. Either way this viewer ends at once and writes nothing.
+  settingsLock_ = std::make_unique<SettingsLock>("rovovez");
+  if (!settingsLock_->Held()) {
+    forms::MsgBox(SettingsRefusedMessage(*settingsLock_), forms::vbExclamation | forms::vbOKOnly, std::string(kMainTitle));
+    Unload();
+    return;
+  }
+
   // Without a stored place on a monitor (a first start), the window opens in the middle of the screen.
   const std::optional<viewer::WindowRect> stored = LoadSettings(common);
   if (!stored || !PlaceAtStoredRect(*stored)) SetStartUpPosition(forms::kStartCenterScreen);
@@ -372,15 +402,9 @@ void Main::AskFirstRunQuestions() {
 
 // A stored place that lies on no monitor (a screen since removed) is not taken.
 bool Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
-  const QRect rect(stored.Left, stored.Top, stored.Right - stored.Left, stored.Bottom - stored.Top);
-  if (rect.width() <= 0 || rect.height() <= 0) return false;
-  for (const QRect& monitor : forms::MonitorRects()) {
-    if (monitor.intersects(rect)) {
-      SetWindowRect(rect);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<QRect> rect = StoredPlace(stored, forms::MonitorRects());
+  if (rect) SetWindowRect(*rect);
+  return rect.has_value();
 }
 
 FeedEntry Main::CurrentEntry(int view) const {
@@ -489,10 +513,14 @@ void Main::Form_Unload(Integer&) {
     multiplexer->Release();
     return;
   }
-  QCoreApplication::exit(kExitFailure);
+  // Ended within the start-up (the settings were not this viewer's to use), the program's main sees
+  // the window unloaded and returns the failure itself; an exit asked for outside any event loop
+  // would instead make every later loop of the process return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(kExitFailure);
 }
 
 void Main::SaveTheSettings() {
+  if (!settingsLock_ || !settingsLock_->Held()) return;  // the settings are another program's to write
   const QRect outer = WindowRect();
   const viewer::WindowRect rect{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
   const SettingsSaveResult result = SaveSettings(common, rect);

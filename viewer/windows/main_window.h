@@ -27,6 +27,7 @@
 namespace viewer {
 
 class Splash;
+class SettingsLock;
 
 // The window's title, also the title of its message boxes.
 inline constexpr const char* kMainTitle = "Kestrin Rovovez";
@@ -166,6 +167,7 @@ class Main : public forms::Form {
 
   PerView<bool> CaptionPending{};  // the view's name is still to be written under its pane
   std::unique_ptr<Splash> splash_;
+  std::unique_ptr<SettingsLock> settingsLock_;  // held from start-up until this window is destroyed
   bool ending_ = false;  // the shut-down has begun
   bool checkingPassword_ = false;  // a password prompt is up or its modal loop still ends
 };
