@@ -1,5 +1,6 @@
 #include "platform/forms/unexpected_errors.h"
 
+#include <QThread>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ void TakeEscapedError(std::exception_ptr error) noexcept {
   handler(error);
 }
 
-HandlerDepth::HandlerDepth() : outermost_(handlerDepth++ == 0) {}
+HandlerDepth::HandlerDepth() : byWindowSystem_(handlerDepth++ == 0 && QThread::currentThread()->loopLevel() > 0) {}
 HandlerDepth::~HandlerDepth() { --handlerDepth; }
 
 // Inside the loop the window system calls handlers anew.

@@ -22,26 +22,28 @@ void SetUnexpectedErrorHandler(UnexpectedErrorHandler handler);
 // Hands an error that escaped a handler on as described above.
 void TakeEscapedError(std::exception_ptr error) noexcept;
 
-// Counts the handlers running since the innermost nested loop began: the outermost of them was
-// called by the window system, the others by code inside it (a property set that raises an event).
+// Counts the handlers running since the innermost nested loop began. The outermost of them, while
+// an event loop runs, was called by the window system; the others by code inside it (a property
+// set that raises an event), and so is one called while no event loop runs (code before the
+// program's loop starts).
 class HandlerDepth {
  public:
   HandlerDepth();
   ~HandlerDepth();
   HandlerDepth(const HandlerDepth&) = delete;
   HandlerDepth& operator=(const HandlerDepth&) = delete;
-  bool Outermost() const { return outermost_; }
+  bool CalledByWindowSystem() const { return byWindowSystem_; }
 
  private:
-  bool outermost_;
+  bool byWindowSystem_;
 };
 
-// Runs a handler on the window system's behalf. Called by code inside another handler (a signal
-// that a property set emits), an error goes back to that code, as a call's error does.
+// Runs a handler on the window system's behalf. Called by code (a signal that a property set
+// emits), an error goes back to that code, as a call's error does.
 template <typename Handler>
 void FromWindowSystem(Handler&& handler) {
   const HandlerDepth depth;
-  if (!depth.Outermost()) {
+  if (!depth.CalledByWindowSystem()) {
     handler();
     return;
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <string>
@@ -65,7 +66,13 @@ TEST_F(UnexpectedErrorsTest, AnErrorOutsideEveryLoopGoesToTheProgramsHandler) {
   });
   FailingDialog dialog;
   dialog.Show();
-  QTest::mouseClick(dialog.Fail.Widget(), Qt::LeftButton);
+  // The click comes while the program's loop runs.
+  QEventLoop programLoop;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(dialog.Fail.Widget(), Qt::LeftButton);
+    programLoop.quit();
+  });
+  programLoop.exec();
   EXPECT_EQ(reported, "9");
   // A timer's too.
   reported.clear();
@@ -76,8 +83,17 @@ TEST_F(UnexpectedErrorsTest, AnErrorOutsideEveryLoopGoesToTheProgramsHandler) {
     throw RuntimeError(6);
   };
   timer.SetEnabled(True);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.empty(); }, 2000));
+  QTimer::singleShot(500, &programLoop, &QEventLoop::quit);
+  programLoop.exec();
   EXPECT_EQ(reported, "6");
+}
+
+// Before the program's loop runs (its start-up), a handler's error goes to the code that raised it.
+TEST_F(UnexpectedErrorsTest, AnErrorOfAHandlerRaisedBeforeAnyLoopRunsGoesBackToTheCode) {
+  SetUnexpectedErrorHandler([](const std::exception_ptr&) { ADD_FAILURE() << "not the program's handler"; });
+  FailingDialog dialog;
+  dialog.Show();
+  EXPECT_THROW(QTest::mouseClick(dialog.Fail.Widget(), Qt::LeftButton), RuntimeError);
 }
 
 TEST_F(UnexpectedErrorsTest, AnErrorOfAHandlerThatCodeRaisesGoesBackToThatCode) {

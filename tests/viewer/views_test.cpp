@@ -330,12 +330,17 @@ TEST_F(ViewsTest, InQuadViewThePauseMarkIsOnTheTopRightPane) {
                                                    "SetDrawPause(" + std::to_string(Slot(2)) + ",0)"}));
 }
 
-TEST_F(ViewsTest, EscapeIsIgnoredWhileThePasswordPromptIsUpAndOnceAfterIt) {
-  viewer::Common record = RecordWithLists({0, 1, 0, 0, 0}, false);
+// One feed in view 1, the password "Open Sesame" required, full screen at start.
+viewer::Common LockedFullScreenRecord() {
+  viewer::Common record = viewer_test::RecordWithLists({0, 1, 0, 0, 0}, false);
   record.PasswordRequired = true;
   record.FullScreenOnStartup = true;
-  ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
-  viewer::Main& main = StartMain(record);
+  EXPECT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
+  return record;
+}
+
+TEST_F(ViewsTest, EscapeIsIgnoredWhileThePasswordPromptIsUpAndOnceAfterIt) {
+  viewer::Main& main = StartMain(LockedFullScreenRecord());
   ASSERT_TRUE(common.FullScreen);
   ASSERT_EQ(main.Check1.Value(), 1);
 
@@ -380,11 +385,7 @@ TEST_F(ViewsTest, APromptEndedWithoutItsButtonsIsARefusalAndTheNextEscapeAsksAga
   };
   for (const auto& [how, end] : endings) {
     SCOPED_TRACE(how);
-    viewer::Common record = RecordWithLists({0, 1, 0, 0, 0}, false);
-    record.PasswordRequired = true;
-    record.FullScreenOnStartup = true;
-    ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
-    viewer::Main& main = StartMain(record);
+    viewer::Main& main = StartMain(LockedFullScreenRecord());
     ASSERT_TRUE(common.FullScreen);
     int prompts = 0;
     viewer_test::WhenFormLoads(QStringLiteral("Password"), [&, end = end](forms::Form& form) {

@@ -23,6 +23,7 @@
 #include "tests/support/camera_server.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/screen_panes.h"
+#include "tests/viewer/window_walk.h"
 #include "tests/viewer/x_desktop.h"
 #include "tests/viewer/display_session.h"
 #include "viewer/state/common.h"
@@ -71,50 +72,19 @@ constexpr Place kMainHelpButton{2445, 210, 330, 315};  // in the toolbar frame a
 constexpr Place kHelpFilesButton{120, 2280, 1095, 375};
 constexpr Place kHelpShowTipsButton{1320, 2280, 1095, 375};
 
-class FirstRunTest {
+class FirstRunTest : public viewer_test::WindowWalk {
  public:
-  // The folder holds this run's pictures only.
-  FirstRunTest(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(artifacts_, ignored);
-    QDir().mkpath(QString::fromStdString(artifacts_));
-  }
-
-  // Waits for a window of that title not seen before; a failed check when none comes. After a failed
-  // check nothing is waited for: the steps that follow would only time out one after the other.
-  std::optional<xcb_window_t> Await(const std::string& title, int timeoutMs = 15000) {
-    if (viewer_test::AnyCheckFailed()) return std::nullopt;
-    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, timeoutMs, seen_);
-    Check(window.has_value(), "the window \"" + title + "\" opens");
-    if (window) seen_.insert(*window);
-    return window;
-  }
-  // A window the program only hides (the tip of the day, the acquisition) keeps its id: once gone it
-  // counts as new when it shows again.
-  void AwaitGone(xcb_window_t window, const std::string& what) {
-    Check(desktop_.WaitUntilGone(window), what + " closes");
-    seen_.erase(window);
-  }
-
-  // Saves the window (with its frame) as ARTIFACTS/name.png.
-  void Shoot(xcb_window_t window, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(desktop_.GrabWindow(window).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
-  void ShootScreen(const QImage& screen, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(screen.save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
+  using WindowWalk::WindowWalk;
 
   void Click(xcb_window_t window, const Place& place, int clicks = 1) {
-    desktop_.ClickTwips(window, place.x(), place.y(), clicks);
+    desktop().ClickTwips(window, place.x(), place.y(), clicks);
   }
 
   // Answers the message box that opens next (titled `title`) with a key, after taking its picture.
   void Answer(const std::string& title, std::uint32_t key, const std::string& shot) {
     if (const auto box = Await(title)) {
       Shoot(*box, shot);
-      desktop_.Key(key);
+      desktop().Key(key);
       AwaitGone(*box, "the message box \"" + shot + "\"");
     }
   }
@@ -123,18 +93,13 @@ class FirstRunTest {
   QImage ScreenWhen(int timeoutMs, const std::function<bool(const QImage&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QImage screen;
-    if (viewer_test::AnyCheckFailed()) return desktop_.GrabScreen();
+    if (viewer_test::AnyCheckFailed()) return desktop().GrabScreen();
     do {
       QTest::qWait(250);
-      screen = desktop_.GrabScreen();
+      screen = desktop().GrabScreen();
     } while (!done(screen) && std::chrono::steady_clock::now() < deadline);
     return screen;
   }
-
- private:
-  Desktop& desktop_;
-  std::string artifacts_;
-  std::set<xcb_window_t> seen_;
 };
 
 // Closes the main window as its close button does; the program must end with exit code 0.
@@ -230,7 +195,7 @@ int main(int argc, char** argv) {
   QImage screen = test.ScreenWhen(20000, [&](const QImage& s) { return viewer_test::FindPane(s, pictures[0]).Shown(); });
   const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, pictures[0]);
   Check(pane.Shown(), "first start: view 1 shows Front Door's picture " + pane.Describe());
-  test.ShootScreen(screen, "first-run-main-window");
+  test.Save(screen, "first-run-main-window");
 
   if (main) {
     test.Click(*main, kMainHelpButton);
@@ -280,7 +245,7 @@ int main(int argc, char** argv) {
     screen = test.ScreenWhen(20000, [&](const QImage& s) { return viewer_test::FindPane(s, pictures[0]).Shown(); });
     const viewer_test::PaneOnScreen front = viewer_test::FindPane(screen, pictures[0]);
     Check(front.Shown(), "second start: view 1 shows Front Door's picture " + front.Describe());
-    test.ShootScreen(screen, "second-run-main-window");
+    test.Save(screen, "second-run-main-window");
     Check(camera.RequestCount("/image.jpg?feed=front") > frontBefore, "second start: Front Door is fetched again");
     CloseAndExpectExit(desktop, *again, viewer, "second start");
   } else {

@@ -10,7 +10,6 @@
 //  3. the Stopping notice while a camera that never answers holds the shut-down: no title bar, and
 //     its text is on the screen while the viewer waits.
 // Every window met is saved as a picture: `xvfb_windows_check ARTIFACT_FOLDER`.
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -27,6 +26,7 @@
 #include "tests/support/camera_server.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/window_walk.h"
 #include "tests/viewer/x_desktop.h"
 #include "viewer/state/common.h"
 #include "viewer/state/password.h"
@@ -57,29 +57,9 @@ std::string Describe(const std::set<std::string>& actions) {
   return text.empty() ? "none" : text;
 }
 
-class WindowsCheck {
+class WindowsCheck : public viewer_test::WindowWalk {
  public:
-  WindowsCheck(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(artifacts_, ignored);
-    QDir().mkpath(QString::fromStdString(artifacts_));
-  }
-
-  std::optional<xcb_window_t> Await(const std::string& title, int timeoutMs = 15000) {
-    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, timeoutMs, seen_);
-    Check(window.has_value(), "the window \"" + title + "\" opens");
-    if (window) seen_.insert(*window);
-    return window;
-  }
-  void AwaitGone(xcb_window_t window, const std::string& what) {
-    Check(desktop_.WaitUntilGone(window), what + " goes");
-    seen_.erase(window);
-  }
-  void Shoot(xcb_window_t window, const std::string& name) { Save(desktop_.GrabWindow(window), name); }
-  void Save(const QImage& picture, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(picture.save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
+  using WindowWalk::WindowWalk;
 
   // The window manager offers exactly these of close, minimise and maximise (openbox offers closing
   // and minimising to every window it frames; maximising only to one it may size).
@@ -88,7 +68,7 @@ class WindowsCheck {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
       offered.clear();
-      for (const std::string& action : desktop_.OfferedActions(window)) {
+      for (const std::string& action : desktop().OfferedActions(window)) {
         if (action == "CLOSE" || action == "MINIMIZE" || action == "MAXIMIZE_HORZ") offered.insert(action);
       }
       if (offered == expected) break;
@@ -105,24 +85,17 @@ class WindowsCheck {
     if (!prompt) return;
     Shoot(*prompt, "password-prompt-" + when);
     ExpectOffered(*prompt, "the password prompt (" + when + ")", {"CLOSE", "MINIMIZE"});
-    if (askTheWindowManager) desktop_.AskWindowManagerToClose(*prompt);
-    else desktop_.Close(*prompt);
+    if (askTheWindowManager) desktop().AskWindowManagerToClose(*prompt);
+    else desktop().Close(*prompt);
     AwaitGone(*prompt, "the prompt closed through the window manager (" + when + ")");
   }
   void AnswerNextPrompt(const std::string& text) {
     if (const auto prompt = Await(kPromptTitle)) {
-      desktop_.Type(text);
-      desktop_.Key(viewer_test::kReturn);
+      desktop().Type(text);
+      desktop().Key(viewer_test::kReturn);
       AwaitGone(*prompt, "the answered prompt");
     }
   }
-
-  Desktop& desktop() { return desktop_; }
-
- private:
-  Desktop& desktop_;
-  std::string artifacts_;
-  std::set<xcb_window_t> seen_;
 };
 
 void WriteSettings(viewer::Common record) {
