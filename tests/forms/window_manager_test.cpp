@@ -3,6 +3,7 @@
 // these checks read what it did (frame extents, window state, stacking order, the focus window).
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/window_manager.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,32 @@ int StackingPlace(const Form& form) {
   const auto stack = Property(Root(), Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
   const auto it = std::find(stack.begin(), stack.end(), XWindow(form));
   return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
+}
+
+// The picture the X server holds of the form's client area now; null when it holds none (a window
+// not yet mapped).
+QImage ServerPicture(const Form& form) {
+  const QSize size = form.Window()->size();
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      Connection(),
+      xcb_get_image(Connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, XWindow(form), 0, 0, static_cast<uint16_t>(size.width()),
+                    static_cast<uint16_t>(size.height()), ~0u),
+      nullptr);
+  QImage picture;
+  if (reply && reply->depth == 24 &&
+      xcb_get_image_data_length(reply) >= size.width() * size.height() * 4) {
+    picture = QImage(xcb_get_image_data(reply), size.width(), size.height(), QImage::Format_RGB32).copy();
+  }
+  free(reply);
+  return picture;
+}
+
+int DarkPixels(const QImage& picture, const QRect& area) {
+  int dark = 0;
+  for (int y = area.top(); y <= area.bottom() && y < picture.height(); ++y) {
+    for (int x = area.left(); x <= area.right() && x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 96;
+  }
+  return dark;
 }
 
 // The window manager works on its own time, on a machine that may be busy.
@@ -260,6 +290,119 @@ TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromA
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeWindow(), help.Window());
   }
+}
+
+// The actions the window manager offers for the window, as it tells them on the window.
+struct Offered {
+  bool close = false, minimise = false, maximise = false, resize = false;
+  bool operator==(const Offered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Offered& offered) {
+  return out << "close " << offered.close << ", minimise " << offered.minimise << ", maximise " << offered.maximise
+             << ", resize " << offered.resize;
+}
+
+// Empty until the window manager has written them (once it manages the window).
+std::optional<Offered> OfferedActions(xcb_window_t window) {
+  const auto actions = Property(window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM);
+  if (actions.empty()) return std::nullopt;
+  const auto has = [&](const char* name) { return std::find(actions.begin(), actions.end(), Atom(name)) != actions.end(); };
+  return Offered{has("_NET_WM_ACTION_CLOSE"), has("_NET_WM_ACTION_MINIMIZE"), has("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+                 has("_NET_WM_ACTION_RESIZE")};
+}
+
+std::optional<Offered> AwaitOfferedActions(xcb_window_t window) {
+  std::optional<Offered> offered;
+  (void)QTest::qWaitFor([&] { return (offered = OfferedActions(window)).has_value(); }, kWait);
+  return offered;
+}
+
+// The height of the title bar and frame above the client area.
+int FrameTop(xcb_window_t window) {
+  const auto extents = Property(window, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  return extents.size() == 4 ? static_cast<int>(extents[2]) : -1;
+}
+
+// Each window of the program as its properties give it. Openbox offers closing and minimising to
+// every window it frames, whatever the Motif hints say (only a window's type takes them away, and
+// the types that do keep clicks from focusing the window); maximising it refuses to a window of
+// fixed size, which every window without maximise button is. A notice (no caption, control box or
+// buttons) has no title bar and is offered nothing; it draws its own edge.
+TEST_F(WindowManagerTest, TheWindowManagerOffersTheTitleBarButtonsTheFormsPropertiesAllow) {
+  struct Case {
+    const char* window;
+    const char* caption;
+    Integer border;
+    bool controlBox, minButton, maxButton, taskbar;
+    Offered offered;
+    bool titleBar;
+  };
+  const Case cases[] = {
+      {"password prompt: sizable, no control box", "Locked", kBorderSizable, false, true, true, true, {true, true},
+       true},
+      {"acquisition: fixed dialog, no control box", "Acquire", kBorderFixedDialog, false, false, false, false,
+       {true, true}, true},
+      {"Settings, Help, tip: fixed dialog, close only", "Settings", kBorderFixedDialog, true, false, false, false,
+       {true, true}, true},
+      {"main window: fixed single, no maximise", "Main", kBorderFixedSingle, true, true, false, true, {true, true},
+       true},
+      {"main window out of full screen: sizable, no maximise", "Main", kBorderSizable, true, true, false, true,
+       {true, true}, true},
+      {"view list: sizable with both buttons", "View", kBorderSizable, true, true, true, true, {true, true, true, true},
+       true},
+      {"stopping notice: no caption, control box or buttons", "", kBorderFixedDialog, false, false, false, false, {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Form form(QStringLiteral("Form"));
+    form.SetCaption(QString::fromLatin1(c.caption));
+    form.SetBorderStyle(c.border);
+    form.SetControlBox(ToBoolean(c.controlBox));
+    form.SetMinButton(ToBoolean(c.minButton));
+    form.SetMaxButton(ToBoolean(c.maxButton));
+    form.SetShowInTaskbar(ToBoolean(c.taskbar));
+    form.SetScaleWidth(300 * TwipsPerPixelX());
+    form.SetScaleHeight(120 * TwipsPerPixelY());
+    form.Move(100 * TwipsPerPixelX(), 100 * TwipsPerPixelY());
+    form.Show();
+    const std::optional<Offered> offered = AwaitOfferedActions(XWindow(form));
+    ASSERT_TRUE(offered.has_value()) << "the window manager never managed the window";
+    EXPECT_EQ(*offered, c.offered);
+    EXPECT_EQ(FrameTop(XWindow(form)) > 4, c.titleBar) << "frame top " << FrameTop(XWindow(form));
+    if (!c.titleBar) {
+      form.Refresh();
+      const QImage picture = ServerPicture(form);
+      ASSERT_FALSE(picture.isNull());
+      const int edge = qGray(picture.pixel(picture.width() - 1, picture.height() / 2));
+      const int face = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
+      EXPECT_LT(edge, face - 40) << "its own edge: " << edge << " against the face's " << face;
+    }
+    form.Unload();
+  }
+}
+
+// A notice shown before the thread is held for a long while (the feeds stopping) is drawn on the
+// screen once Refresh returns, before any further event has run.
+TEST_F(WindowManagerTest, ARefreshedNoticeIsOnTheScreenBeforeTheThreadIsHeld) {
+  Form notice(QStringLiteral("Stopping"));
+  notice.SetCaption(QString());
+  notice.SetBorderStyle(kBorderFixedDialog);
+  notice.SetControlBox(False);
+  notice.SetStartUpPosition(kStartCenterScreen);
+  notice.SetScaleWidth(4230);
+  notice.SetScaleHeight(450);
+  Label text(notice, QStringLiteral("Label1"));
+  text.SetCaption(QStringLiteral("Stopping feeds - Please wait...."));
+  text.Move(480, 60, 3315, 300);
+  notice.Show();
+  notice.Refresh();
+  const QImage picture = ServerPicture(notice);  // what a person sees while the thread is held
+  ASSERT_FALSE(picture.isNull()) << "the notice is not on the screen";
+  const QRect label(480 / 15, 60 / 15, 3315 / 15, 300 / 15);
+  EXPECT_GT(DarkPixels(picture, label), 40) << "the notice is blank";
+  EXPECT_EQ(DarkPixels(picture, QRect(0, 0, 480 / 15, picture.height())), 0) << "left of the text";
 }
 
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/forms/form.h"
+#include "platform/forms/unexpected_errors.h"
 #include "platform/forms/services/app.h"
 #include "platform/forms/services/fonts.h"
 
@@ -58,8 +59,10 @@ MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
     QPushButton* button = box.addButton(QtButtonOf(answer));
     if (answer == request.DefaultButton()) box.setDefaultButton(button);
   }
+  NestedLoopScope scope([&box] { box.reject(); });
   box.exec();
   if (owner) owner->activateWindow();
+  scope.RethrowEscapedError();
   for (MsgBoxResult answer : answers) {
     if (box.clickedButton() == box.button(QtButtonOf(answer))) return answer;
   }
