@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       desktop.Close(*page);
       test.AwaitGone(*page, "the help file's window (start page)");
     }
-    desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
+    // The dialog is active again, its tabs still focused: the arrow key reaches them.
     desktop.Key(viewer_test::kRight);
     // An unsaved edit before "Acquire...": No stays with it and acquires nothing; Yes proceeds.
     test.Click(*dialog, kSettingsFeedURL);
@@ -196,7 +196,6 @@ int main(int argc, char** argv) {
       desktop.Close(*page);
       test.AwaitGone(*page, "the help file's window");
     }
-    desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
     // OK with an edit too long for the settings file: Yes to "Save now?" shows the refusal, and the
     // dialog stays open with the edit; choosing another feed in the list drops the edit.
     test.Click(*dialog, kSettingsFeedURL);

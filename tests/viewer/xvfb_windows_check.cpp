@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         desktop.Close(*page);
         check.AwaitGone(*page, "the help file's window");
       }
-      desktop.ClickTwips(*help, 2400, 150);  // back into the Help window, beside its heading
+      // The Help window is active again once the help file's window has gone: Escape reaches it.
       desktop.Key(viewer_test::kEscape);
       check.AwaitGone(*help, "the Help window");
     }

@@ -1,5 +1,6 @@
 #include "platform/forms/services/html_help.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -103,6 +104,16 @@ HelpWindow::HelpWindow() : browser_(new ChmBrowser(this)) {
 
 HelpWindow::~HelpWindow() = default;
 
+// Hidden first, then the opener asked for: the window manager sees the help go without the focus,
+// so that it does not hand the focus on by a choice of its own.
+void HelpWindow::closeEvent(QCloseEvent* event) {
+  const bool wasActive = isActiveWindow();
+  QWidget::closeEvent(event);
+  if (!event->isAccepted()) return;
+  hide();
+  if (wasActive && opener_ && opener_->isVisible()) opener_->activateWindow();
+}
+
 bool HelpWindow::ShowTopic(const std::string& chmPath, const std::string& objectPath) {
   std::unique_ptr<ChmFile> file = ChmFile::Open(chmPath);
   if (!file) return false;
@@ -148,6 +159,7 @@ HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned com
   // Owned by the asking window, as HTML Help's windows are: help opened from a modal dialog (F1 in
   // Settings) can be scrolled, followed and closed while that dialog is open; unowned, the dialog's
   // modality would block it.
+  window->SetOpener(owner ? owner->window() : nullptr);
   if (owner) {
     window->winId();
     if (QWindow* handle = window->windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
