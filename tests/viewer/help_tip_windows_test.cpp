@@ -102,8 +102,12 @@ TEST_F(TipWindowTest, TheStartUpSwitchIsReadAtLoadAndWrittenAtOnce) {
 
 TEST(TipWindowAtStartUp, ComesBackInFrontOfTheWindowShownAfterItOnce) {
   forms::test::EnsureApplication();
-  ShowTipWindow();
   QWidget main;  // what the start-up shows after the tip: the window manager activates it
+  ShowTipWindow(&main);
+  QWidget splash;  // the start-up's splash, activated before the main window shows
+  splash.show();
+  splash.activateWindow();
+  QTest::qWait(50);
   main.show();
   main.activateWindow();
   EXPECT_TRUE(QTest::qWaitFor([] { return TipOfTheDay().Window()->isActiveWindow(); }, 2000));

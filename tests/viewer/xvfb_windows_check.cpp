@@ -1,5 +1,7 @@
 // The real program's windows as a person meets them from the keyboard and the mouse, on its own Xvfb
 // with openbox against a loopback camera (quad view, one camera per view):
+//  - the tip of the day at start-up in front of the main window, the splash notwithstanding, and
+//    active: Escape closes it;
 //  - view 1 paused: its pause switch is drawn pressed in under the pane;
 //  - the view's popup menu, then its view dialog walked through with Tab (a picture per stop); a
 //    double click on a master feed adds it once; "slow" typed into the interval box and Enter is
@@ -92,14 +94,21 @@ int main(int argc, char** argv) {
           "rovovez-feeds adds camera " + std::to_string(i + 1));
   }
   Check(viewer_test::Run({bin + "/rovovez-feeds", "quad", "on"}), "rovovez-feeds switches quad view on");
-  viewer::StoreShowTipsAtStartup(false);
+  viewer::StoreShowTipsAtStartup(true);
   Check(session.RegisterComponents(), "the components are registered");
   viewer::Common before;
   (void)viewer::LoadSettings(before);
 
   const pid_t viewer = viewer_test::Spawn({bin + "/rovovez"});
   Check(viewer > 0, "the viewer starts");
+  const std::optional<xcb_window_t> tip = check.Await(viewer_test::kTipTitle);
   const std::optional<xcb_window_t> main = check.Await(kMainTitle);
+  if (tip) {
+    QTest::qWait(1500);  // the main window, shown after the tip, has been activated meanwhile
+    check.ShootScreen(desktop.GrabScreen(), "tip-of-the-day-at-start");
+    desktop.Key(viewer_test::kEscape);
+    check.AwaitGone(*tip, "the tip of the day at start-up (Escape)");
+  }
   QImage screen = check.ScreenWhen(20000, [&](const QImage& s) { return viewer_test::FindPane(s, pictures[0]).Shown(); });
   const viewer_test::PaneOnScreen pane = viewer_test::FindPane(screen, pictures[0]);
   Check(pane.Shown(), "view 1 shows its picture " + pane.Describe());

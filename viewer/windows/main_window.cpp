@@ -394,7 +394,7 @@ void Main::Form_Load() {
     AskFirstRunQuestions();
   }
 
-  if (ShowTipsAtStartup()) ShowTipWindow();
+  if (ShowTipsAtStartup()) ShowTipWindow(Window());
 
   {
     FeedSource source(CurrentEntry(1).URL);

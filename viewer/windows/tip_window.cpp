@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
@@ -55,10 +56,11 @@ namespace {
 
 // The start-up shows the main window after the tip, and the window manager then puts the main
 // window in front: the tip comes to the front again when that window is first activated, once, and
-// only in the first seconds (an activation the operator makes later is left alone).
+// only in the first seconds (an activation the operator makes later is left alone). The splash is
+// activated before the main window is shown: bringing the tip forward then would leave it behind.
 class TipInFrontAtStart : public QObject {
  public:
-  TipInFrontAtStart() {
+  explicit TipInFrontAtStart(const QWidget* startingWindow) : startingWindow_(startingWindow) {
     qApp->installEventFilter(this);
     QTimer::singleShot(kWithinMs, this, [this] { deleteLater(); });
   }
@@ -67,7 +69,7 @@ class TipInFrontAtStart : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
     TipWindow& tip = TipOfTheDay();
-    if (static_cast<QWidget*>(watched)->window() == tip.Window()) return false;
+    if (static_cast<QWidget*>(watched)->window() != startingWindow_) return false;
     qApp->removeEventFilter(this);
     if (tip.IsLoaded() && tip.Window()->isVisible()) {
       QTimer::singleShot(0, tip.Window(), [] { TipOfTheDay().BringToFront(); });
@@ -78,14 +80,15 @@ class TipInFrontAtStart : public QObject {
 
  private:
   static constexpr int kWithinMs = 5000;
+  QPointer<const QWidget> startingWindow_;
 };
 
 }  // namespace
 
-void ShowTipWindow() {
+void ShowTipWindow(const QWidget* startingWindow) {
   TipOfTheDay().Show(forms::kModeless);
   TipOfTheDay().BringToFront();
-  new TipInFrontAtStart;  // deletes itself
+  new TipInFrontAtStart(startingWindow);  // deletes itself
 }
 
 TipWindow::TipWindow()

@@ -53,7 +53,8 @@ class TipWindow : public forms::Form {
 // it forward; each new load reads the switch and the tips file again.
 TipWindow& TipOfTheDay();
 // The start-up's tip of the day: loads the tip window (when it is not loaded) and shows it modeless,
-// in front of the main window that the start-up shows after it.
-void ShowTipWindow();
+// in front of `startingWindow`, the main window that the start-up shows after it (other windows the
+// start-up shows meanwhile, such as the splash, leave it where it is).
+void ShowTipWindow(const QWidget* startingWindow);
 
 }  // namespace viewer
