@@ -104,13 +104,13 @@ HelpWindow::HelpWindow() : browser_(new ChmBrowser(this)) {
 
 HelpWindow::~HelpWindow() = default;
 
-// Hidden first, then the opener asked for: the window manager sees the help go without the focus,
-// so that it does not hand the focus on by a choice of its own.
+// The opener is asked for before the window goes, so that the window manager sees the help go without
+// the focus and has nothing to hand on: asked for after it, openbox closing the window with its own
+// key (Alt+F4) mostly left the focus with the main window instead.
 void HelpWindow::closeEvent(QCloseEvent* event) {
   const bool wasActive = isActiveWindow();
   QWidget::closeEvent(event);
   if (!event->isAccepted()) return;
-  hide();
   if (wasActive && opener_ && opener_->isVisible()) opener_->activateWindow();
 }
 
