@@ -8,7 +8,8 @@
 //    OK, which keeps the view's interval;
 //  - the Settings dialog walked through with Tab on both pages, the question "Delete" asks, the
 //    acquisition dialog walked through with Tab;
-//  - the Help window and the help file's window.
+//  - the Help window and the help file's window, closed by the window manager: the Help window is
+//    active again;
 // The pictures are kept as `xvfb_windows_check ARTIFACT_FOLDER`/NAME.png; the saved settings tell
 // what the view dialog did. Exit code 0 when all of that held.
 #include <QGuiApplication>
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
       desktop.ClickTwips(*help, kHelpFilesX, kHelpFilesY);
       if (const auto page = check.Await(kStartPageTitle)) {
         check.Shoot(*page, "help-file-start-page");
-        desktop.Close(*page);
+        desktop.AskWindowManagerToClose(*page);  // as its Alt+F4 does
         check.AwaitGone(*page, "the help file's window");
       }
       // The Help window is active again once the help file's window has gone: Escape reaches it.
