@@ -448,7 +448,9 @@ void Form::ApplyWindowFlags() {
     if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
   }
-  if (!showInTaskbar_) flags |= Qt::Tool;
+  // An owned window is a dialog to the window manager, which keeps it out of the task bar as every
+  // transient window; only a window of its own without task-bar button is a utility window.
+  if (!showInTaskbar_ && !owner_) flags |= Qt::Tool;
   if (topmost_) flags |= Qt::WindowStaysOnTopHint;
   if (flags == window_->windowFlags()) {
     ApplyFixedSize();
