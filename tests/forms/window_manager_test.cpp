@@ -381,14 +381,21 @@ TEST_F(WindowManagerTest, AWindowWithoutMinimiseButtonThatTheWindowManagerMinimi
     form.SetScaleWidth(300 * TwipsPerPixelX());
     form.SetScaleHeight(120 * TwipsPerPixelY());
     form.Show();
-    ASSERT_TRUE(AwaitOfferedActions(XWindow(form)).has_value()) << "the window manager never managed the window";
-    if (c.byCode) form.SetWindowState(kWindowMinimized);
-    else MinimiseThroughTheWindowManager(form);
+    // A request that comes while the window manager is still taking the window is lost.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(form); }, kWait));
+    if (c.byCode) {
+      form.SetWindowState(kWindowMinimized);
+    } else {
+      MinimiseThroughTheWindowManager(form);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Iconic(form); }, kWait)) << "the window manager did not minimise it";
     // Back within a moment, or still minimised a while later.
     const bool back = QTest::qWaitFor([&] { return !Iconic(form) && form.WindowState() == kWindowNormal; }, 3000);
     EXPECT_EQ(!back, c.staysMinimised) << "WM_STATE iconic " << Iconic(form) << ", state " << form.WindowState();
-    if (back) EXPECT_TRUE(form.Window()->isVisible());
+    if (back) {
+      EXPECT_TRUE(form.Window()->isVisible());
+    }
     form.Unload();
   }
 }

@@ -97,6 +97,8 @@ struct Buttons {
   bool close, minimise, maximise;
 };
 
+using Look = std::function<void(QWidget&)>;
+
 struct Case {
   const char* name;
   Buttons buttons;
@@ -104,25 +106,34 @@ struct Case {
   const char* type;  // the window type named first
   // Shows the window over the main window and runs `look` on it while it is up; `look` returns once
   // it has read it, and the window goes.
-  std::function<void(Main&, const std::function<void(QWidget&)>& look)> show;
+  std::function<void(Main&, const Look& look)> show;
 };
 
-// A modal window is looked at from inside its loop, and then closed as its Cancel would.
-void LookInsideModalLoop(forms::Form& form, const std::function<void(QWidget&)>& look) {
-  QTimer::singleShot(0, [&] {
+// A modal window (made from `args`) is looked at from inside its loop, and then closed as its Cancel
+// would; a modeless one once it is shown, and then unloaded.
+template <typename Window, typename... Args>
+auto Modal(Args... args) {
+  return [=](Main&, const Look& look) {
+    Window form(args...);
+    QTimer::singleShot(0, [&] {
+      look(*form.Window());
+      form.Hide();
+    });
+    form.Show(forms::kModal);
+  };
+}
+
+template <typename Window>
+auto Modeless() {
+  return [](Main&, const Look& look) {
+    Window form;
+    form.Show(forms::kModeless);
     look(*form.Window());
-    form.Hide();
-  });
-  form.Show(forms::kModal);
+    form.Unload();
+  };
 }
 
-void LookAtModeless(forms::Form& form, const std::function<void(QWidget&)>& look) {
-  form.Show(forms::kModeless);
-  look(*form.Window());
-  form.Unload();
-}
-
-void LookAtMessageBox(const std::function<void(QWidget&)>& look) {
+void LookAtMessageBox(Main&, const Look& look) {
   QTimer::singleShot(0, [&] {
     QWidget* box = nullptr;
     (void)QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000);
@@ -171,43 +182,16 @@ TEST_F(TitleBarsTest, EveryWindowOffersTheTitleBarButtonsItsDesignGives) {
          leaveFullScreen(main);
          look(*main.Window());
        }},
-      {"password-prompt", {false, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG",
-       [](Main&, const auto& look) {
-         Password prompt;
-         LookInsideModalLoop(prompt, look);
-       }},
+      {"password-prompt", {false, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG", Modal<Password>()},
       {"settings", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG",
-       [](Main&, const auto& look) {
-         SettingsDialog settings(nullptr, false, nullptr);
-         LookInsideModalLoop(settings, look);
-       }},
-      {"acquire", {false, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG",
-       [](Main&, const auto& look) {
-         AcquireDialog acquire;
-         LookInsideModalLoop(acquire, look);
-       }},
+       Modal<SettingsDialog>(static_cast<IMultiplexer*>(nullptr), false, std::function<void()>())},
+      {"acquire", {false, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG", Modal<AcquireDialog>()},
       {"view-feed-list", {true, true, true}, true, "_NET_WM_WINDOW_TYPE_DIALOG",
-       [](Main&, const auto& look) {
-         ViewSettingsDialog view(1);
-         LookInsideModalLoop(view, look);
-       }},
-      {"help", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_UTILITY",
-       [](Main&, const auto& look) {
-         HelpWindow help;
-         LookAtModeless(help, look);
-       }},
-      {"tip-of-the-day", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_NORMAL",
-       [](Main&, const auto& look) {
-         TipWindow tip;
-         LookAtModeless(tip, look);
-       }},
-      {"message-box", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG",
-       [](Main&, const auto& look) { LookAtMessageBox(look); }},
-      {"stopping-notice", {false, false, false}, false, "_NET_WM_WINDOW_TYPE_SPLASH",
-       [](Main&, const auto& look) {
-         Stopping notice;
-         LookAtModeless(notice, look);
-       }},
+       Modal<ViewSettingsDialog>(forms::Integer{1})},
+      {"help", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_UTILITY", Modeless<HelpWindow>()},
+      {"tip-of-the-day", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_NORMAL", Modeless<TipWindow>()},
+      {"message-box", {true, false, false}, true, "_NET_WM_WINDOW_TYPE_DIALOG", LookAtMessageBox},
+      {"stopping-notice", {false, false, false}, false, "_NET_WM_WINDOW_TYPE_SPLASH", Modeless<Stopping>()},
   };
   Main& main = StartMain(viewer_test::RecordWithLists({0, 1, 0, 0, 0}, false));
   // The start-up picture stays on top for its seconds; the pictures are of the windows alone.
