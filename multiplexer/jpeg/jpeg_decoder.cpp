@@ -132,7 +132,7 @@ std::int32_t JpegDecoder::Close() {
   // The sink belongs to one picture; its caller's state may be gone after it.
   sinkRows = 0;
   rowsFinished = nullptr;
-  coefficients.reset();
+  coefficientsReady = false;
   ReleaseComment();
   if (huffmanState != nullptr) {
     stub.ippiDecodeHuffmanStateFree_JPEG_8u(huffmanState);
@@ -717,9 +717,17 @@ std::int32_t JpegDecoder::PrepareScan() {
       component.savedRow.reset(new std::uint8_t[3 * static_cast<std::size_t>(planeWidth)]);
     }
   }
-  if (progressive != 0 && !coefficients) {
+  if (progressive != 0 && !coefficientsReady) {
     const std::int32_t mcuCount = mcusPerRow * mcusPerColumn;
-    coefficients.reset(new std::uint8_t[static_cast<std::size_t>(mcuCount) * kCoefficientBytesPerMcu]);
+    const std::size_t storeBytes = static_cast<std::size_t>(mcuCount) * kCoefficientBytesPerMcu;
+    // The store of an earlier picture serves when it is large enough and not more than twice as
+    // large: a small picture after a large one does not keep the large store held.
+    if (!coefficients || coefficientBytes < storeBytes || coefficientBytes / 2 > storeBytes) {
+      coefficients.reset();
+      coefficients.reset(new std::uint8_t[storeBytes]);
+      coefficientBytes = storeBytes;
+    }
+    coefficientsReady = true;
     // The MCUs lie 128 x blocksPerMcu bytes apart, so the end of the store is never touched:
     // zeroing only what is used saves the time and the page faults of the rest.
     stub.ippsZero_8u(coefficients.get(), mcuCount * 128 * BlocksPerMcu());
