@@ -202,8 +202,9 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       if ((component.vSampling * row + j) * 8 >= sampleRows) {
         break;
       }
+      Ipp16s* const firstBlock = StoredMcu(row, 0) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
       for (std::int32_t column = 0; column < mcusPerRow; ++column) {
-        Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
+        Ipp16s* block = firstBlock + static_cast<std::size_t>(column) * mcuCoefficients;
         if (column + kPrefetchMcus < mcusPerRow) {
           // The store holds whole MCUs, so a scan of one component strides through it: fetch the
           // blocks a few MCUs ahead while these are decoded.
@@ -244,13 +245,14 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
 // A DC scan covers every MCU and every component of the frame, whatever components it names.
 std::int32_t JpegDecoder::DecodeProgressiveDcScan() {
   const int low = static_cast<int>(al);
+  // The MCUs lie one after the other in the store, in raster order.
+  Ipp16s* block = StoredMcu(0, 0);
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t column = 0; column < mcusPerRow; ++column) {
       std::int32_t result = RestartTest();
       if (result != JpegOk) {
         return result;
       }
-      Ipp16s* block = StoredMcu(row, column);
       for (std::int32_t i = 0; i < componentCount; ++i) {
         JpegComponent& component = *components[i];
         const IppiDecodeHuffmanSpec* dcTable = ah == 0 ? dcTables[component.dcSelector]->DecodeTable() : nullptr;

@@ -1,5 +1,7 @@
 // libippj20.so, the entropy side: Huffman tables, the decoding state and the block decoders of
 // sequential and progressive scans (T.81 F.2.2 and G.1.2).
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -326,16 +328,21 @@ HOT_INLINE IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& st
 }
 
 // Bit k set for each coefficient at zig-zag positions first to last (1 <= first <= last <= 63)
-// that is not zero. Real blocks hold few of them, so four coefficients are tested at once.
+// that is not zero. The zero test runs on eight coefficients at once; real blocks hold few
+// non-zero ones, so the reordering into zig-zag positions visits only those.
 std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
+  std::uint64_t natural = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+    // 0xFF for each zero coefficient, packed to one byte each.
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+    natural |= static_cast<std::uint64_t>(~_mm_movemask_epi8(zeros) & 0xFFFF) << i;
+  }
   std::uint64_t mask = 0;
-  for (int i = 0; i < 64; i += 4) {
-    std::uint64_t four;
-    std::memcpy(&four, block + i, sizeof four);
-    if (four == 0) continue;
-    for (int j = i; j < i + 4; ++j) {
-      if (block[j] != 0) mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[j];
-    }
+  for (; natural != 0; natural &= natural - 1) {
+    mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[__builtin_ctzll(natural)];
   }
   return mask & bandMask(first, last);
 }
