@@ -51,6 +51,7 @@ inline __m128i shuffleMask(int block, int channel) {
 struct Avx2 {
   using Reg = __m256i;
   static constexpr int kLanes = 16;
+  static constexpr bool kExactPixelStores = true;
   static Reg loadBytes(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }

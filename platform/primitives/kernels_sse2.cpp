@@ -10,6 +10,7 @@ namespace {
 struct Sse2 {
   using Reg = __m128i;
   static constexpr int kLanes = 8;
+  static constexpr bool kExactPixelStores = false;  // storePixels writes 2 bytes more
   static Reg loadBytes(const std::uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
   }

@@ -7,7 +7,8 @@
 // (kLanes 16-bit lanes as 2 * kLanes bytes), toBytes (kLanes lanes saturated to bytes in the low
 // part of a 128-bit register), loadRawBytes (kLanes bytes into a 128-bit register), storePixels
 // (kLanes 3-byte pixels from the low kLanes bytes of three registers; it may write 2 bytes more,
-// which the next pixels overwrite) and the lane-wise operations used below.
+// which the next pixels overwrite, unless kExactPixelStores) and the lane-wise operations used
+// below.
 #pragma once
 
 #include <emmintrin.h>
@@ -95,14 +96,31 @@ inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, _
 
 inline __m128i loadSixteen(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// Runs `group` on each group of V::kLanes pixels of a row of `width` and returns where the
+// portable path takes over. A path whose storePixels writes exactly its pixels finishes the row
+// with a last group that overlaps the one before (the same pixels written twice, alike); one
+// that spills 2 bytes keeps at least one pixel after each group for the spill.
+template <class V, class Group>
+int pixelGroups(int width, Group group) {
+  int x = 0;
+  if constexpr (V::kExactPixelStores) {
+    for (; x + V::kLanes <= width; x += V::kLanes) group(x);
+    if (x < width && width >= V::kLanes) {
+      group(width - V::kLanes);
+      x = width;
+    }
+  } else {
+    for (; x + V::kLanes < width; x += V::kLanes) group(x);
+  }
+  return x;
+}
+
 template <class V>
 void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
-  int x = 0;
-  // Keep at least one pixel of the row after each group for the spill.
-  for (; x + V::kLanes < width; x += V::kLanes) {
-    V::storePixels(dst + 3 * x, V::loadRawBytes(planes[0] + x), V::loadRawBytes(planes[1] + x),
-                   V::loadRawBytes(planes[2] + x));
-  }
+  const int x = pixelGroups<V>(width, [&](int at) {
+    V::storePixels(dst + 3 * at, V::loadRawBytes(planes[0] + at), V::loadRawBytes(planes[1] + at),
+                   V::loadRawBytes(planes[2] + at));
+  });
   portable::interleave3Row(planes, dst, x, width);
 }
 
@@ -134,20 +152,18 @@ void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const s
   const auto crToR = V::pair(a::kCrToR, 0);
   const auto cbToB = V::pair(a::kCbToB, 0);
   const auto chromaToG = V::pair(a::kCbToG, a::kCrToG);
-  int x = 0;
-  // Keep at least one pixel of the row after each group for the spill of storePixels.
-  for (; x + V::kLanes < width; x += V::kLanes) {
-    const auto luma = V::loadBytes(y + x);
-    const auto cbc = V::sub(V::loadBytes(cb + x), centre);
-    const auto crc = V::sub(V::loadBytes(cr + x), centre);
+  const int x = pixelGroups<V>(width, [&](int at) {
+    const auto luma = V::loadBytes(y + at);
+    const auto cbc = V::sub(V::loadBytes(cb + at), centre);
+    const auto crc = V::sub(V::loadBytes(cr + at), centre);
     const auto red = V::add(luma, V::add(crc, scaledTerm<V>(crc, crc, crToR)));
     const auto green = V::add(luma, V::sub(scaledTerm<V>(cbc, crc, chromaToG), crc));
     const auto blue = V::add(luma, V::add(V::add(cbc, cbc), scaledTerm<V>(cbc, cbc, cbToB)));
     const __m128i r8 = V::toBytes(red);
     const __m128i g8 = V::toBytes(green);
     const __m128i b8 = V::toBytes(blue);
-    V::storePixels(dst + 3 * x, Bgr ? b8 : r8, g8, Bgr ? r8 : b8);
-  }
+    V::storePixels(dst + 3 * at, Bgr ? b8 : r8, g8, Bgr ? r8 : b8);
+  });
   if constexpr (Bgr) {
     portable::yccToBgrRow(y, cb, cr, dst, x, width);
   } else {
