@@ -125,18 +125,26 @@ inline __m256i columnPairs(__m128i a, __m128i b) {
 
 inline __m256i constantPair256(int low, int high) { return _mm256_broadcastsi128_si256(constantPair(low, high)); }
 
-// The same sums as inverseDctPass, over both halves at once.
+// The same sums as inverseDctPass, over both halves at once. With UpperHalf inputs 4 to 7 are
+// zero and their products are left out: the sums are the same.
 struct Avx2Pass {
-  template <int Shift>
+  template <int Shift, bool UpperHalf>
   static void run(__m128i v[8]) {
     namespace a = arithmetic;
     const __m256i rounding = _mm256_set1_epi32(1 << (Shift - 1));
-    const __m256i pairs04 = columnPairs(v[0], v[4]);
-    const __m256i pairs26 = columnPairs(v[2], v[6]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m256i pairs26 = columnPairs(v[2], UpperHalf ? zero : v[6]);
     const __m256i pairs13 = columnPairs(v[1], v[3]);
-    const __m256i pairs57 = columnPairs(v[5], v[7]);
-    const __m256i tmp0 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, 1 << a::kConstBits));
-    const __m256i tmp1 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, -(1 << a::kConstBits)));
+    __m256i tmp0;
+    __m256i tmp1;
+    if constexpr (UpperHalf) {
+      tmp0 = _mm256_slli_epi32(_mm256_cvtepi16_epi32(v[0]), a::kConstBits);
+      tmp1 = tmp0;
+    } else {
+      const __m256i pairs04 = columnPairs(v[0], v[4]);
+      tmp0 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, 1 << a::kConstBits));
+      tmp1 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, -(1 << a::kConstBits)));
+    }
     const __m256i tmp2 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven2[0], a::kEven2[1]));
     const __m256i tmp3 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven3[0], a::kEven3[1]));
     const __m256i even[4] = {
@@ -148,8 +156,11 @@ struct Avx2Pass {
     __m256i odd[4];
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-      odd[i] = _mm256_add_epi32(_mm256_madd_epi16(pairs13, constantPair256(a::kOdd[i][0], a::kOdd[i][1])),
-                                _mm256_madd_epi16(pairs57, constantPair256(a::kOdd[i][2], a::kOdd[i][3])));
+      odd[i] = _mm256_madd_epi16(pairs13, constantPair256(a::kOdd[i][0], a::kOdd[i][1]));
+      if constexpr (!UpperHalf) {
+        const __m256i pairs57 = columnPairs(v[5], v[7]);
+        odd[i] = _mm256_add_epi32(odd[i], _mm256_madd_epi16(pairs57, constantPair256(a::kOdd[i][2], a::kOdd[i][3])));
+      }
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
