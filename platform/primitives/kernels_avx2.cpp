@@ -79,6 +79,8 @@ struct Avx2 {
   static Reg orBits(Reg a, Reg b) { return _mm256_or_si256(a, b); }
   static Reg shiftLeft(Reg a, int n) { return _mm256_slli_epi16(a, n); }
   static Reg shiftRight(Reg a, int n) { return _mm256_srli_epi16(a, n); }
+  static Reg shiftRightSigned(Reg a, int n) { return _mm256_srai_epi16(a, n); }
+  static Reg multiplyHigh(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg shiftRight32(Reg a, int n) { return _mm256_srai_epi32(a, n); }
   static Reg multiplyAddPairs(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }

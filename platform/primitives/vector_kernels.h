@@ -76,6 +76,13 @@ typename V::Reg scaledTerm(typename V::Reg a, typename V::Reg b, typename V::Reg
   return V::packSigned32(low, high);
 }
 
+// (k * x + 2^15) >> 16 lane by lane for a chroma difference x (-128 to 127), in 16 bits: the high
+// half of the product 2x * k, plus one, halved, is that same rounding.
+template <class V>
+typename V::Reg roundedProduct(typename V::Reg x, typename V::Reg k) {
+  return V::shiftRightSigned(V::add(V::multiplyHigh(V::add(x, x), k), V::set(1)), 1);
+}
+
 // Stores 4 pixels given as 32-bit lanes B G R 0 as 12 bytes; writes 2 bytes more, which the
 // next pixels overwrite.
 inline void storeFourPixels(std::uint8_t* dst, __m128i pixels) {
@@ -149,16 +156,16 @@ void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const s
                           int width) {
   namespace a = arithmetic;
   const auto centre = V::set(128);
-  const auto crToR = V::pair(a::kCrToR, 0);
-  const auto cbToB = V::pair(a::kCbToB, 0);
+  const auto crToR = V::set(a::kCrToR);
+  const auto cbToB = V::set(a::kCbToB);
   const auto chromaToG = V::pair(a::kCbToG, a::kCrToG);
   const int x = pixelGroups<V>(width, [&](int at) {
     const auto luma = V::loadBytes(y + at);
     const auto cbc = V::sub(V::loadBytes(cb + at), centre);
     const auto crc = V::sub(V::loadBytes(cr + at), centre);
-    const auto red = V::add(luma, V::add(crc, scaledTerm<V>(crc, crc, crToR)));
+    const auto red = V::add(luma, V::add(crc, roundedProduct<V>(crc, crToR)));
     const auto green = V::add(luma, V::sub(scaledTerm<V>(cbc, crc, chromaToG), crc));
-    const auto blue = V::add(luma, V::add(V::add(cbc, cbc), scaledTerm<V>(cbc, cbc, cbToB)));
+    const auto blue = V::add(luma, V::add(V::add(cbc, cbc), roundedProduct<V>(cbc, cbToB)));
     const __m128i r8 = V::toBytes(red);
     const __m128i g8 = V::toBytes(green);
     const __m128i b8 = V::toBytes(blue);
