@@ -80,6 +80,12 @@ struct Avx2 {
   static Reg shiftLeft(Reg a, int n) { return _mm256_slli_epi16(a, n); }
   static Reg shiftRight(Reg a, int n) { return _mm256_srli_epi16(a, n); }
   static Reg shiftRightSigned(Reg a, int n) { return _mm256_srai_epi16(a, n); }
+  // alignr works within each 128-bit half: the half it takes the carried lane from comes first
+  // from a cross-half permute.
+  static Reg lanesBefore(Reg a, Reg b) {
+    return _mm256_alignr_epi8(b, _mm256_permute2x128_si256(a, b, 0x21), 14);
+  }
+  static Reg lanesAfter(Reg a, Reg b) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 2); }
   static Reg multiplyHigh(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg shiftRight32(Reg a, int n) { return _mm256_srai_epi32(a, n); }

@@ -31,6 +31,8 @@ struct Sse2 {
   static Reg shiftLeft(Reg a, int n) { return _mm_slli_epi16(a, n); }
   static Reg shiftRight(Reg a, int n) { return _mm_srli_epi16(a, n); }
   static Reg shiftRightSigned(Reg a, int n) { return _mm_srai_epi16(a, n); }
+  static Reg lanesBefore(Reg a, Reg b) { return _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14)); }
+  static Reg lanesAfter(Reg a, Reg b) { return _mm_or_si128(_mm_srli_si128(a, 2), _mm_slli_si128(b, 14)); }
   static Reg multiplyHigh(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
   static Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   static Reg shiftRight32(Reg a, int n) { return _mm_srai_epi32(a, n); }

@@ -7,8 +7,9 @@
 // (kLanes 16-bit lanes as 2 * kLanes bytes), toBytes (kLanes lanes saturated to bytes in the low
 // part of a 128-bit register), loadRawBytes (kLanes bytes into a 128-bit register), storePixels
 // (kLanes 3-byte pixels from the low kLanes bytes of three registers; it may write 2 bytes more,
-// which the next pixels overwrite, unless kExactPixelStores) and the lane-wise operations used
-// below.
+// which the next pixels overwrite, unless kExactPixelStores), lanesBefore(a, b) (the last lane of
+// a, then the lanes of b but its last) and lanesAfter(a, b) (the lanes of a but its first, then
+// the first lane of b), and the lane-wise operations used below.
 #pragma once
 
 #include <emmintrin.h>
@@ -51,18 +52,31 @@ typename V::Reg columnSums(const std::uint8_t* nearSample, const std::uint8_t* f
   return V::add(V::add(n, V::add(n, n)), V::loadBytes(farSample));
 }
 
+// Each group's column sums are made once: its neighbours' come from the groups before and after
+// it, shifted by one lane. The first group's left neighbours and the last one's right neighbours
+// are loaded on their own, so that nothing is read beyond the one border sample on each side.
 template <class V>
 void upsampleH2V2RowVector(const std::uint8_t* nearRow, const std::uint8_t* farRow, std::uint8_t* dst, int dstWidth) {
   const auto seven = V::set(7);
   const auto eight = V::set(8);
+  // Source samples up to this index (the right border sample) may be read.
+  const int lastReadable = (dstWidth + 1) / 2;
   int x = 0;
-  for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
-    const int i = x / 2;
-    const auto centre = columnSums<V>(nearRow + i, farRow + i);
-    const auto centre3 = V::add(centre, V::add(centre, centre));
-    const auto even = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i - 1, farRow + i - 1)), eight), 4);
-    const auto odd = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i + 1, farRow + i + 1)), seven), 4);
-    V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+  if (2 * V::kLanes <= dstWidth) {
+    auto left = columnSums<V>(nearRow - 1, farRow - 1);
+    auto centre = columnSums<V>(nearRow, farRow);
+    for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
+      const int i = x / 2;
+      const bool nextFits = i + 2 * V::kLanes - 1 <= lastReadable;
+      const auto next = nextFits ? columnSums<V>(nearRow + i + V::kLanes, farRow + i + V::kLanes) : centre;
+      const auto right = nextFits ? V::lanesAfter(centre, next) : columnSums<V>(nearRow + i + 1, farRow + i + 1);
+      const auto centre3 = V::add(centre, V::add(centre, centre));
+      const auto even = V::shiftRight(V::add(V::add(centre3, left), eight), 4);
+      const auto odd = V::shiftRight(V::add(V::add(centre3, right), seven), 4);
+      V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+      left = V::lanesBefore(centre, next);
+      centre = next;
+    }
   }
   portable::upsampleH2V2Row(nearRow, farRow, dst, x, dstWidth);
 }
