@@ -92,6 +92,24 @@ inline void transpose8x8(__m128i v[8]) {
   v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+// The transpose when columns 4 to 7 are zero: rows 4 to 7 of the result are zero, and rows 0 to
+// 3 need only the low halves of the rows.
+inline void transposeLeftHalf8x8(__m128i v[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+  v[0] = _mm_unpacklo_epi64(b0, b4);
+  v[1] = _mm_unpackhi_epi64(b0, b4);
+  v[2] = _mm_unpacklo_epi64(b1, b5);
+  v[3] = _mm_unpackhi_epi64(b1, b5);
+  v[4] = v[5] = v[6] = v[7] = _mm_setzero_si128();
+}
+
 // The 1-D pass on 128-bit vectors; the AVX2 file has its own with the same results. With
 // UpperHalf the caller knows inputs 4 to 7 to be zero; this pass computes them all the same.
 struct Sse2Pass {
@@ -121,7 +139,7 @@ inline void inverseDctPassOf(__m128i v[8], bool upperHalf) {
 }
 
 template <class Pass = Sse2Pass>
-inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
+inline __attribute__((always_inline)) void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                              std::ptrdiff_t dstStep) {
   __m128i v[8];
   #pragma GCC unroll 8
@@ -152,8 +170,13 @@ inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16
   for (int row = 1; row < 8; ++row) rows = _mm_or_si128(rows, v[row]);
   const bool rightColumnsZero = (_mm_movemask_epi8(_mm_cmpeq_epi8(rows, _mm_setzero_si128())) & 0xFF00) == 0xFF00;
   inverseDctPassOf<Pass, arithmetic::kPass1Shift>(v, lowerRowsZero(v));
-  transpose8x8(v);
-  inverseDctPassOf<Pass, arithmetic::kPass2Shift>(v, rightColumnsZero);
+  if (rightColumnsZero) {
+    transposeLeftHalf8x8(v);
+    Pass::template run<arithmetic::kPass2Shift, true>(v);
+  } else {
+    transpose8x8(v);
+    Pass::template run<arithmetic::kPass2Shift, false>(v);
+  }
   transpose8x8(v);
   const __m128i centre = _mm_set1_epi16(128);
   #pragma GCC unroll 8
