@@ -663,7 +663,12 @@ void JpegDecoder::DecideColour() {
 }
 
 JpegDecoder::FrameShape JpegDecoder::CurrentShape() const {
-  return FrameShape{width, height, componentCount, sampling, progressive};
+  std::uint32_t writtenFactors = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    const auto factors = static_cast<std::uint32_t>((components[i]->hSampling << 4) | components[i]->vSampling);
+    writtenFactors |= (factors & 0xFF) << (8 * i);
+  }
+  return FrameShape{width, height, componentCount, sampling, writtenFactors, progressive};
 }
 
 std::int32_t JpegDecoder::ComputeGeometry() {

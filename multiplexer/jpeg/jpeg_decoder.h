@@ -203,6 +203,9 @@ class JpegDecoder {
     std::int32_t height = 0;
     std::int32_t componentCount = 0;
     JpegSampling sampling = Sampling444;
+    // Each component's factors as written, a byte each: they lay out the MCU, its blocks and the
+    // planes, which one sampling class can be written in several ways (1x1 or 1x2 throughout).
+    std::uint32_t writtenFactors = 0;
     std::uint32_t progressive = 0;
     bool operator==(const FrameShape&) const = default;
   };
