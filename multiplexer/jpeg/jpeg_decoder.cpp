@@ -716,7 +716,8 @@ std::int32_t JpegDecoder::PrepareScan() {
       component.sampledPlane.reset(new std::uint8_t[sampledBytes]);
     }
     if (!component.plane) {
-      component.plane.reset(new std::uint8_t[planeBytes]);
+      // A full-resolution component's plane changes places with its decoded plane (UpsampleRow).
+      component.plane.reset(new std::uint8_t[component.hFactor == 1 ? sampledBytes : planeBytes]);
     }
     if (!component.savedRow) {
       component.savedRow.reset(new std::uint8_t[3 * static_cast<std::size_t>(planeWidth)]);

@@ -1,5 +1,7 @@
 // From blocks to pixels: the rebuild of a progressive picture from its store, chroma upsampling
 // with replicated borders, and colour conversion into the destination, one MCU row at a time.
+#include <utility>
+
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
 namespace {
@@ -120,7 +122,9 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
     JpegComponent& component = *components[i];
     std::uint8_t* sampled = component.sampledPlane.get();
     if (component.hFactor == 1) {
-      stub.ippsCopy_8u(sampled, component.plane.get(), planeWidth * mcuHeight);
+      // A full-resolution plane is what the inverse DCT wrote: the two buffers change places
+      // (both are sized alike), and the next MCU row is written into the one just converted.
+      std::swap(component.sampledPlane, component.plane);
       continue;
     }
     ReplicateSideBorders(sampled, 0, planeHeight - 1);
