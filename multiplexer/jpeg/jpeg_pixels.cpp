@@ -153,8 +153,11 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
     CopyPlaneRow(sampled, lastPictureSampleRow, lastPictureSampleRow + 1);
     stub.ippsCopy_8u(lastSamples, savedRow, planeWidth);
     stub.ippsCopy_8u(lastSamples, savedRow + planeWidth, planeWidth);
+    // Only the rows converted now: the last MCU row's picture rows, the other rows' all but their
+    // last, which FinishRowAbove makes.
+    const IppiSize rowsNow{planeWidth, mcuRow == mcusPerColumn - 1 ? mcuHeight - padBottom : mcuHeight - 1};
     if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
-                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+                                          component.plane.get(), planeWidth, rowsNow) != ippStsNoErr) {
       return JpegPrimitiveFailed;
     }
   }
