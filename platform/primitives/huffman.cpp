@@ -48,7 +48,9 @@ std::uint64_t bandMask(int first, int last) { return (~std::uint64_t{0} >> (63 -
 int fastRun(std::int32_t entry) { return (entry >> 4) & 15; }
 int fastValue(std::int32_t entry) { return entry >> 16; }
 
-#define HOT_INLINE inline __attribute__((always_inline))
+// Everything on a block's decoding path is inlined into its entry point, so that the bit buffer
+// lives in registers from the first bit to the last.
+#define ROVOVEZ_HOT_INLINE inline __attribute__((always_inline))
 
 // The bits taken from the data and not used yet, left-aligned (the bits below `count` are zero),
 // and the position of the next byte to take. Sixteen bytes, so that it goes in and out of the
@@ -74,7 +76,7 @@ struct Source {
 
 // Eight bytes from `pos` as one word when none of them is 0xFF (no stuffing, no marker): takes
 // as many whole bytes as fit the buffer.
-HOT_INLINE bool takeWord(Bits& b, const Ipp8u* data) {
+ROVOVEZ_HOT_INLINE bool takeWord(Bits& b, const Ipp8u* data) {
   std::uint64_t word;
   std::memcpy(&word, data + b.pos, sizeof word);
   const std::uint64_t inverted = ~word;
@@ -141,27 +143,27 @@ class BitReader {
       : source_(source), b_{state.bits, state.count, position} {}
 
   // At least bitCount (up to 57) bits in the buffer. The common case loads one word.
-  HOT_INLINE void ensure(int bitCount) {
+  ROVOVEZ_HOT_INLINE void ensure(int bitCount) {
     if (b_.count >= bitCount) return;
     if (b_.pos + 8 <= source_.wordLimit && takeWord(b_, source_.data)) return;
     b_ = refillByBytes(b_, source_);
   }
 
-  HOT_INLINE unsigned peek(int n) const { return static_cast<unsigned>(b_.bits >> (64 - n)); }
-  HOT_INLINE void skip(int n) {
+  ROVOVEZ_HOT_INLINE unsigned peek(int n) const { return static_cast<unsigned>(b_.bits >> (64 - n)); }
+  ROVOVEZ_HOT_INLINE void skip(int n) {
     b_.bits <<= n;
     b_.count -= n;
   }
   // n from 1 to 16; the caller has ensured the bits.
-  HOT_INLINE int take(int n) {
+  ROVOVEZ_HOT_INLINE int take(int n) {
     const int value = static_cast<int>(peek(n));
     skip(n);
     return value;
   }
-  HOT_INLINE int takeBit() { return take(1); }
+  ROVOVEZ_HOT_INLINE int takeBit() { return take(1); }
 
   // The next symbol, -1 when the bits match no code of the table; the caller has ensured 16 bits.
-  HOT_INLINE int decode(const IppiDecodeHuffmanSpec& table) {
+  ROVOVEZ_HOT_INLINE int decode(const IppiDecodeHuffmanSpec& table) {
     unsigned entry = table.lookahead[peek(IppiDecodeHuffmanSpec::kLookaheadBits)];
     if (entry == 0) {
       entry = decodeLongCode(table, b_.bits);
@@ -171,17 +173,17 @@ class BitReader {
     return static_cast<int>(entry & 0xFF);
   }
 
-  HOT_INLINE int receiveExtend(int s) { return extend(take(s), s); }
+  ROVOVEZ_HOT_INLINE int receiveExtend(int s) { return extend(take(s), s); }
 
   // The table's fast entry for the next bits; the caller has ensured 16 of them.
-  HOT_INLINE std::int32_t fastEntry(const IppiDecodeHuffmanSpec& table) const {
+  ROVOVEZ_HOT_INLINE std::int32_t fastEntry(const IppiDecodeHuffmanSpec& table) const {
     return table.fast[peek(IppiDecodeHuffmanSpec::kFastBits)];
   }
 
   // Writes the position and the real bits left back (the zero bits after the data are made anew
   // by every call). A call that needed bits beyond the data fails when the data simply ended, and
   // completes the block from zero bits with a warning when a marker ended it.
-  HOT_INLINE IppStatus finish(IppStatus status, int* position, int* marker, IppiDecodeHuffmanState& state) const {
+  ROVOVEZ_HOT_INLINE IppStatus finish(IppStatus status, int* position, int* marker, IppiDecodeHuffmanState& state) const {
     *position = b_.pos;
     *marker = source_.marker;
     const int missing = source_.missingBits;
@@ -222,7 +224,7 @@ IppStatus checkBand(int ss, int se, int al) {
 
 // The DC difference of one block, or an error status in `status`. A DC category is an AC
 // symbol with a zero run, so the fast entries serve both; category 0 reads as end of block.
-HOT_INLINE int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
+ROVOVEZ_HOT_INLINE int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
   reader.ensure(31);
   const std::int32_t entry = reader.fastEntry(table);
   if (entry != 0 && fastRun(entry) == 0) {
@@ -243,7 +245,7 @@ HOT_INLINE int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec
 }
 
 // The next (zero run, magnitude category) symbol of an AC table; false when no code matches.
-HOT_INLINE bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
+ROVOVEZ_HOT_INLINE bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
   const int symbol = reader.decode(ac);
   if (symbol < 0) return false;
   run = symbol >> 4;
@@ -253,7 +255,7 @@ HOT_INLINE bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec
 
 Ipp16s scaled(int value, int al) { return static_cast<Ipp16s>(value * (1 << al)); }
 
-HOT_INLINE IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc,
+ROVOVEZ_HOT_INLINE IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc,
                                            const IppiDecodeHuffmanSpec& dc, const IppiDecodeHuffmanSpec& ac) {
   std::memset(block, 0, 64 * sizeof(Ipp16s));
   IppStatus status = ippStsNoErr;
@@ -289,7 +291,7 @@ HOT_INLINE IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp
   return ippStsNoErr;
 }
 
-HOT_INLINE IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
+ROVOVEZ_HOT_INLINE IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
                                    int al, const IppiDecodeHuffmanSpec& ac) {
   if (state.endOfBandRun > 0) {
     --state.endOfBandRun;
@@ -349,7 +351,7 @@ std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
 
 // A correction bit for each coefficient of `positions` (zig-zag bits), in order: a set bit moves
 // the coefficient away from zero by 2^al, unless that bit of it is already set.
-HOT_INLINE void refineNonZero(BitReader& reader, Ipp16s* block, std::uint64_t positions, int al) {
+ROVOVEZ_HOT_INLINE void refineNonZero(BitReader& reader, Ipp16s* block, std::uint64_t positions, int al) {
   const int bit = 1 << al;
   for (; positions != 0; positions &= positions - 1) {
     reader.ensure(1);
@@ -364,7 +366,7 @@ HOT_INLINE void refineNonZero(BitReader& reader, Ipp16s* block, std::uint64_t po
 // of the band that is already non-zero, up to the new one or the end of the band. The non-zero
 // coefficients are kept as a mask in zig-zag order, so that a run of zeros is found by counting
 // bits, not by stepping through the coefficients.
-HOT_INLINE IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
+ROVOVEZ_HOT_INLINE IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
                                     int al, const IppiDecodeHuffmanSpec& ac) {
   const std::uint64_t nonZero = nonZeroInBand(block, ss, se);
   int k = ss;
@@ -546,7 +548,7 @@ namespace {
 
 // The checks and the bit reader around a band decoder, which is inlined into each entry point.
 template <class BandDecoder>
-HOT_INLINE IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst, int* pMarker, int ss,
+ROVOVEZ_HOT_INLINE IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst, int* pMarker, int ss,
                        int se, int al, const IppiDecodeHuffmanSpec* pAcTable, IppiDecodeHuffmanState* pState,
                        BandDecoder decodeBand) {
   if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pState);
