@@ -255,9 +255,24 @@ ROVOVEZ_HOT_INLINE bool decodeRunCategory(BitReader& reader, const IppiDecodeHuf
 
 Ipp16s scaled(int value, int al) { return static_cast<Ipp16s>(value * (1 << al)); }
 
+// Eight vector stores, written out: a memset of this size (or a loop the compiler takes for
+// one) becomes a string instruction, whose start-up alone costs more than a sparse block's codes.
+ROVOVEZ_HOT_INLINE void clearBlock(Ipp16s* block) {
+  const __m128i zero = _mm_setzero_si128();
+  auto* rows = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(rows + 0, zero);
+  _mm_storeu_si128(rows + 1, zero);
+  _mm_storeu_si128(rows + 2, zero);
+  _mm_storeu_si128(rows + 3, zero);
+  _mm_storeu_si128(rows + 4, zero);
+  _mm_storeu_si128(rows + 5, zero);
+  _mm_storeu_si128(rows + 6, zero);
+  _mm_storeu_si128(rows + 7, zero);
+}
+
 ROVOVEZ_HOT_INLINE IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc,
                                            const IppiDecodeHuffmanSpec& dc, const IppiDecodeHuffmanSpec& ac) {
-  std::memset(block, 0, 64 * sizeof(Ipp16s));
+  clearBlock(block);
   IppStatus status = ippStsNoErr;
   const int difference = decodeDcDifference(reader, dc, status);
   if (status != ippStsNoErr) return status;
