@@ -65,49 +65,38 @@ inline void inverseDctPass(__m128i v[8]) {
   }
 }
 
+// With LeftColumnsOnly the caller knows columns 4 to 7 to be zero: rows 4 to 7 of the result are
+// zero, and rows 0 to 3 need only the low halves of the rows.
+template <bool LeftColumnsOnly = false>
 inline void transpose8x8(__m128i v[8]) {
   const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
-  const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
   const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
-  const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
   const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
-  const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
   const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
+  const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
   const __m128i a7 = _mm_unpackhi_epi16(v[6], v[7]);
   const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
   const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
   const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
   v[0] = _mm_unpacklo_epi64(b0, b4);
   v[1] = _mm_unpackhi_epi64(b0, b4);
   v[2] = _mm_unpacklo_epi64(b1, b5);
   v[3] = _mm_unpackhi_epi64(b1, b5);
+  if constexpr (LeftColumnsOnly) {
+    v[4] = v[5] = v[6] = v[7] = _mm_setzero_si128();  // a1, a3, a5 and a7 go unused: left out
+    return;
+  }
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
   v[4] = _mm_unpacklo_epi64(b2, b6);
   v[5] = _mm_unpackhi_epi64(b2, b6);
   v[6] = _mm_unpacklo_epi64(b3, b7);
   v[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-// The transpose when columns 4 to 7 are zero: rows 4 to 7 of the result are zero, and rows 0 to
-// 3 need only the low halves of the rows.
-inline void transposeLeftHalf8x8(__m128i v[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-  const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-  const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-  v[0] = _mm_unpacklo_epi64(b0, b4);
-  v[1] = _mm_unpackhi_epi64(b0, b4);
-  v[2] = _mm_unpacklo_epi64(b1, b5);
-  v[3] = _mm_unpackhi_epi64(b1, b5);
-  v[4] = v[5] = v[6] = v[7] = _mm_setzero_si128();
 }
 
 // The 1-D pass on 128-bit vectors; the AVX2 file has its own with the same results. With
@@ -171,7 +160,7 @@ inline __attribute__((always_inline)) void inverseDctVector(const std::int16_t* 
   const bool rightColumnsZero = (_mm_movemask_epi8(_mm_cmpeq_epi8(rows, _mm_setzero_si128())) & 0xFF00) == 0xFF00;
   inverseDctPassOf<Pass, arithmetic::kPass1Shift>(v, lowerRowsZero(v));
   if (rightColumnsZero) {
-    transposeLeftHalf8x8(v);
+    transpose8x8<true>(v);
     Pass::template run<arithmetic::kPass2Shift, true>(v);
   } else {
     transpose8x8(v);
