@@ -143,7 +143,7 @@ class Form::TopLevel : public QWidget {
       case QEvent::KeyRelease:
         return owner_->HandleKey(event);
       case QEvent::WindowStateChange:
-        owner_->ReportStateChange();
+        if (!owner_->UndoUnaskedMinimise()) owner_->ReportStateChange();
         break;
       case QEvent::Move:
         owner_->KeepRequestedCorner();
@@ -448,7 +448,9 @@ void Form::ApplyWindowFlags() {
     if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
   }
-  if (!showInTaskbar_) flags |= Qt::Tool;
+  // An owned window is a dialog to the window manager, which keeps it out of the task bar as every
+  // transient window; only a window of its own without task-bar button is a utility window.
+  if (!showInTaskbar_ && !owner_) flags |= Qt::Tool;
   if (topmost_) flags |= Qt::WindowStaysOnTopHint;
   if (flags == window_->windowFlags()) {
     ApplyFixedSize();
@@ -634,6 +636,7 @@ void Form::SetWindowState(Integer state) {
     default: RaiseInvalidPropertyValue();
   }
   fullScreen_ = false;  // every state replaces the full-screen one
+  minimiseAsked_ = state == kWindowMinimized;
   window_->setWindowState(qtState);
   ReportStateChange();
 }
@@ -751,6 +754,24 @@ void Form::ReportStateChange() {
     return;
   }
   ReportResize();
+}
+
+// A window without minimise box that a window manager minimised anyway (openbox offers it to every
+// window it frames) comes back at once; the program never sees the state. An owned window (a dialog)
+// is left as the window manager put it: openbox minimises it with its owner, and bringing the dialog
+// back brings the owner back too, whose restore may have its own rule (the password check).
+bool Form::UndoUnaskedMinimise() {
+  if (!(window_->windowState() & Qt::WindowMinimized)) {
+    minimiseAsked_ = false;
+    return false;
+  }
+  if (minimiseAsked_ || (style_ & WS_MINIMIZEBOX) || owner_) return false;
+  QTimer::singleShot(0, window_, [this] {
+    if (window_->windowState() & Qt::WindowMinimized) {
+      window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    }
+  });
+  return true;
 }
 
 Boolean Form::Visible() const { return ToBoolean(window_->isVisible()); }

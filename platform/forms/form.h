@@ -206,6 +206,7 @@ class Form : public Container {
   void SetClientPixelSize(int width, int height);
   void ReportResize();
   void ReportStateChange();
+  bool UndoUnaskedMinimise();
   void RaiseActivate();
   void SetOwner(QWidget* owner);
   void MoveOuter(const QPoint& corner);
@@ -248,6 +249,7 @@ class Form : public Container {
   Integer reportedState_ = -1;
   bool fullScreen_ = false;  // in the window manager's full-screen state
   bool awaitingSize_ = false;  // a change to or from maximised waits for its new size
+  bool minimiseAsked_ = false;  // the program minimised the window itself
   std::vector<CommandButton*> buttons_;
   std::vector<Timer*> timers_;
   std::vector<std::function<void()>> design_;  // puts the design values back, from the first Load

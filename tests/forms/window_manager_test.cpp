@@ -7,6 +7,7 @@
 #include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/window_manager.h"
+#include "tests/forms/x_properties.h"
 #include "tests/forms/x_session.h"
 
 #include <gtest/gtest.h>
@@ -60,34 +61,13 @@ class XEnvironment : public ::testing::Environment {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
-// The test's own connection to the server, to read what the window manager did; Qt's stays Qt's.
-xcb_connection_t* Connection() {
-  static xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
-  return connection;
-}
+using test::Atom;
+using test::Connection;
+using test::AwaitOfferedActions;
+using test::Offered;
+using test::Property;
+using test::Root;
 
-xcb_atom_t Atom(const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      Connection(), xcb_intern_atom(Connection(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  free(reply);
-  return atom;
-}
-
-// A property of 32-bit items (atoms or window ids).
-std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      Connection(), xcb_get_property(Connection(), 0, window, property, type, 0, 1024), nullptr);
-  std::vector<uint32_t> items;
-  if (reply && reply->format == 32) {
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    items.assign(data, data + xcb_get_property_value_length(reply) / 4);
-  }
-  free(reply);
-  return items;
-}
-
-xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root; }
 xcb_window_t XWindow(const Form& form) { return static_cast<xcb_window_t>(form.Window()->winId()); }
 
 bool HasFullScreenState(const Form& form) {
@@ -140,8 +120,7 @@ int DarkPixels(const QImage& picture, const QRect& area) {
   return dark;
 }
 
-// The window manager works on its own time, on a machine that may be busy.
-constexpr int kWait = 15000;
+constexpr int kWait = test::kWindowManagerWait;
 
 bool Framed(const Form& form) { return form.WindowRect() != form.Window()->geometry(); }
 
@@ -292,32 +271,6 @@ TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromA
   }
 }
 
-// The actions the window manager offers for the window, as it tells them on the window.
-struct Offered {
-  bool close = false, minimise = false, maximise = false, resize = false;
-  bool operator==(const Offered&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Offered& offered) {
-  return out << "close " << offered.close << ", minimise " << offered.minimise << ", maximise " << offered.maximise
-             << ", resize " << offered.resize;
-}
-
-// Empty until the window manager has written them (once it manages the window).
-std::optional<Offered> OfferedActions(xcb_window_t window) {
-  const auto actions = Property(window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM);
-  if (actions.empty()) return std::nullopt;
-  const auto has = [&](const char* name) { return std::find(actions.begin(), actions.end(), Atom(name)) != actions.end(); };
-  return Offered{has("_NET_WM_ACTION_CLOSE"), has("_NET_WM_ACTION_MINIMIZE"), has("_NET_WM_ACTION_MAXIMIZE_HORZ"),
-                 has("_NET_WM_ACTION_RESIZE")};
-}
-
-std::optional<Offered> AwaitOfferedActions(xcb_window_t window) {
-  std::optional<Offered> offered;
-  (void)QTest::qWaitFor([&] { return (offered = OfferedActions(window)).has_value(); }, kWait);
-  return offered;
-}
-
 // The height of the title bar and frame above the client area.
 int FrameTop(xcb_window_t window) {
   const auto extents = Property(window, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
@@ -378,6 +331,70 @@ TEST_F(WindowManagerTest, TheWindowManagerOffersTheTitleBarButtonsTheFormsProper
       const int edge = qGray(picture.pixel(picture.width() - 1, picture.height() / 2));
       const int face = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
       EXPECT_LT(edge, face - 40) << "its own edge: " << edge << " against the face's " << face;
+    }
+    form.Unload();
+  }
+}
+
+// Whether the window manager holds the window minimised (ICCCM WM_STATE Iconic).
+bool Iconic(const Form& form) {
+  const auto state = Property(XWindow(form), Atom("WM_STATE"), Atom("WM_STATE"));
+  return !state.empty() && state[0] == 3;
+}
+
+// Asks the window manager to minimise the window, as its minimise button or a pager does (ICCCM
+// WM_CHANGE_STATE to Iconic).
+void MinimiseThroughTheWindowManager(const Form& form) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = XWindow(form);
+  message.type = Atom("WM_CHANGE_STATE");
+  message.data.data32[0] = 3;  // IconicState
+  xcb_send_event(Connection(), 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(Connection());
+}
+
+// Openbox minimises any window it frames, also one without minimise button (a Help window); such a
+// window comes back at once. One with the button stays minimised, and so does one that the program
+// minimised itself.
+TEST_F(WindowManagerTest, AWindowWithoutMinimiseButtonThatTheWindowManagerMinimisesComesBack) {
+  struct Case {
+    const char* window;
+    bool minButton, byCode, staysMinimised;
+  };
+  const Case cases[] = {
+      {"without minimise button", false, false, false},
+      {"with minimise button", true, false, true},
+      {"without minimise button, minimised by the program", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Form form(QStringLiteral("Help"));
+    form.SetCaption(QStringLiteral("Help"));
+    form.SetBorderStyle(c.minButton ? kBorderFixedSingle : kBorderFixedDialog);
+    form.SetMinButton(ToBoolean(c.minButton));
+    form.SetMaxButton(False);
+    form.SetShowInTaskbar(False);
+    form.SetScaleWidth(300 * TwipsPerPixelX());
+    form.SetScaleHeight(120 * TwipsPerPixelY());
+    form.Show();
+    // A request that comes while the window manager is still taking the window is lost.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(form); }, kWait));
+    if (c.byCode) {
+      form.SetWindowState(kWindowMinimized);
+    } else {
+      MinimiseThroughTheWindowManager(form);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Iconic(form); }, kWait)) << "the window manager did not minimise it";
+    // Back within a moment, or still minimised a while later.
+    const bool back = QTest::qWaitFor([&] { return !Iconic(form) && form.WindowState() == kWindowNormal; }, 3000);
+    EXPECT_EQ(!back, c.staysMinimised) << "WM_STATE iconic " << Iconic(form) << ", state " << form.WindowState();
+    if (back) {
+      EXPECT_TRUE(form.Window()->isVisible());
     }
     form.Unload();
   }

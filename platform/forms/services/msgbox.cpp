@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QIcon>
 #include <QPushButton>
 
 #include "platform/forms/form.h"
@@ -57,6 +58,7 @@ MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
   const std::vector<MsgBoxResult> answers = request.Buttons();
   for (MsgBoxResult answer : answers) {
     QPushButton* button = box.addButton(QtButtonOf(answer));
+    button->setIcon(QIcon());  // the words alone, as on the forms' buttons, whatever the desktop's theme adds
     if (answer == request.DefaultButton()) box.setDefaultButton(button);
   }
   NestedLoopScope scope([&box] { box.reject(); });
