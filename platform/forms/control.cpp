@@ -3,6 +3,7 @@
 
 #include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/focus_cue.h"
 #include "platform/forms/form.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/twips.h"
@@ -261,6 +262,8 @@ void Control::ZOrder(Integer position) {
 
 namespace {
 
+bool IsArrowKey(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+
 // The content of the widget kinds the controls are made of, as a function that puts it back.
 std::function<void()> WidgetContentRestorer(QWidget* widget) {
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -377,6 +380,8 @@ bool Control::FilterKey(QObject* target, QEvent* event) {
   // Only the control that has the focus handles a key; a container's widget also sees the keys its
   // children leave unhandled as Qt propagates them upwards.
   if (resendingKey_ || target != QApplication::focusWidget()) return false;
+  // An arrow key moves the focus or the choice from the keyboard, as Tab does (focus_cue.h).
+  if (event->type() == QEvent::KeyPress && IsArrowKey(key->key())) KeyboardNavigated(*static_cast<QWidget*>(target));
   // Tab and Shift+Tab move the focus and are no key of the control's; nor are Enter and Escape
   // while they click the form's default or cancel button.
   if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&

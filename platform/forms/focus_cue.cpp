@@ -10,6 +10,13 @@ bool ShowsFocusCue(const QWidget& widget) {
   return widget.hasFocus() && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+void KeyboardNavigated(QWidget& widget) {
+  QWidget* window = widget.window();
+  if (window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+  window->setAttribute(Qt::WA_KeyboardFocusChange);
+  widget.update();
+}
+
 void DrawFocusCue(QPainter& painter, const QRect& rect, const QColor& color) {
   painter.save();
   painter.setPen(QPen(color, 1, Qt::DotLine));

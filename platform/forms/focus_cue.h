@@ -12,6 +12,9 @@ namespace forms {
 
 // Whether `widget` has the focus and its window has seen the keyboard move it.
 bool ShowsFocusCue(const QWidget& widget);
+// The keyboard has moved the focus or the choice in `widget`'s window (an arrow key, as Tab): from now
+// on the window shows its focus, as the window system does after any navigation key.
+void KeyboardNavigated(QWidget& widget);
 // A dotted rectangle just inside `rect`, in `color`.
 void DrawFocusCue(QPainter& painter, const QRect& rect, const QColor& color);
 

@@ -3,6 +3,7 @@
 #include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/control_array.h"
+#include "platform/forms/focus_cue.h"
 #include "platform/forms/frame.h"
 #include "platform/forms/image.h"
 #include "platform/forms/label.h"
@@ -794,6 +795,22 @@ TEST_F(ControlsTest, TabbedDialogRaisesClickWithThePreviousPage) {
   EXPECT_EQ(tabs.TabCaption(1), QStringLiteral("Camera Feeds"));
   EXPECT_EQ(ErrorOf([&] { tabs.SetTab(2); }), kInvalidPropertyValue);
   EXPECT_EQ(ErrorOf([&] { tabs.TabCaption(-1); }), kInvalidPropertyValue);
+}
+
+// Chosen with the mouse, the pages show no focus; an arrow key that moves to the next page is the
+// keyboard's, and from then on the window shows where the focus is.
+TEST_F(ControlsTest, AnArrowKeyOnTheTabsMakesTheWindowShowItsFocus) {
+  TabbedDialog tabs(form, QStringLiteral("Tabs"), 2);
+  tabs.Move(0, 0, 3000, 1500);
+  test::ShowActive(form);
+  QWidget* bar = tabs.Widget()->focusProxy();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+  ASSERT_TRUE(bar->hasFocus());
+  EXPECT_FALSE(ShowsFocusCue(*bar));
+  test::PressKey(Qt::Key_Right);
+  EXPECT_EQ(tabs.Tab(), 1);
+  EXPECT_TRUE(ShowsFocusCue(*bar));
 }
 
 TEST_F(ControlsTest, ImageTakesThePictureSizeUnlessStretched) {
