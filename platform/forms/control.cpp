@@ -262,7 +262,9 @@ void Control::ZOrder(Integer position) {
 
 namespace {
 
-bool IsArrowKey(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+bool IsArrowKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
 
 // The content of the widget kinds the controls are made of, as a function that puts it back.
 std::function<void()> WidgetContentRestorer(QWidget* widget) {
