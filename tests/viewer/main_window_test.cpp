@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/registry/registry.h"
 #include "tests/forms/qt_app.h"
@@ -479,6 +481,54 @@ TEST_F(PasswordGateTest, AResizeWhileTheAnsweredPromptClosesAsksNoSecondTime) {
   Restore(main);
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
+}
+
+// Paints the whole pane in one colour, as the multiplexer paints a camera's picture.
+void PaintPaneAsCamera(const forms::PictureBox& pane, QRgb colour) {
+  const HWND window = static_cast<HWND>(pane.hWnd());
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(window, &area));
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const std::uint32_t pixel = colour & 0xFFFFFFu;
+  HDC dc = GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(StretchDIBits(dc, 0, 0, area.right, area.bottom, 0, 0, 1, 1, &pixel, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+  ReleaseDC(window, dc);
+  QTest::qWait(20);
+}
+
+// How many of the window's pixels, as it shows them now, are the colour.
+int PixelsOfColour(const forms::Form& form, QRgb colour) {
+  const QImage shown = form.Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int count = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) count += (shown.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+  }
+  return count;
+}
+
+// The restore asks with the window already restored; the prompt is up as long as anyone leaves it, so
+// the window behind it must show nothing of the cameras until the password has been given.
+TEST_F(PasswordGateTest, TheRestoredWindowShowsNoCameraWhileThePromptAsks) {
+  constexpr QRgb kCamera = qRgb(0x21, 0xC4, 0x5A);
+  viewer::Main& main = StartMain();
+  PaintPaneAsCamera(main.PictureFrame, kCamera);
+
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "the right password" : "a refusal");
+    int cameraBehindThePrompt = -1;
+    viewer_test::WhenFormLoads(QStringLiteral("Password"), [&](forms::Form& form) {
+      cameraBehindThePrompt = PixelsOfColour(main, kCamera);
+      auto& prompt = static_cast<viewer::Password&>(form);
+      prompt.Text1.SetText(right ? QStringLiteral("Open Sesame") : QStringLiteral("wrong"));
+      prompt.Command1.SetValue(forms::True);
+    });
+    Restore(main);
+    EXPECT_EQ(cameraBehindThePrompt, 0) << "the camera shows behind the prompt";
+    EXPECT_EQ(main.WindowState(), right ? forms::kWindowNormal : forms::kWindowMinimized);
+  }
+  EXPECT_GT(PixelsOfColour(main, kCamera), 1000) << "after the right password the picture shows again";
 }
 
 TEST_F(PasswordGateTest, FullScreenAtStartGivesThreeGraceChecksAndNoMinimisedStart) {

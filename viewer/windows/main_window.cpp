@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QThread>
+#include <QWidget>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -480,12 +483,37 @@ Integer Main::CheckPassword() {
   return result;
 }
 
+namespace {
+
+// While the prompt asks, the window behind it shows nothing of the cameras: a plain cover in the
+// window's own background colour lies over the whole client area (panes and controls) and goes
+// with the check. Full screen is the unlocked viewing mode, so leaving it needs none.
+class ClientCurtain {
+ public:
+  explicit ClientCurtain(const forms::Form& form) : cover_(form.ClientArea()) {
+    QPalette palette = cover_.palette();
+    palette.setColor(QPalette::Window, forms::ToQColor(form.BackColor()));
+    cover_.setPalette(palette);
+    cover_.setAutoFillBackground(true);
+    cover_.setGeometry(form.ClientArea()->rect());
+    cover_.raise();
+    cover_.show();
+  }
+
+ private:
+  QWidget cover_;
+};
+
+}  // namespace
+
 void Main::Form_Resize() {
   // A change of state that the window system reports while the prompt is up, or after it has been
   // answered and before its modal loop has ended, is the prompt's to decide: it would otherwise open
   // a second prompt inside the first.
   if (common.PasswordDialogOpen || checkingPassword_) return;
   if (WindowState() == forms::kWindowNormal && common.PasswordRequired && !Resizing) {
+    std::optional<ClientCurtain> curtain;
+    if (!common.FullScreen && common.PasswordGrace < 1) curtain.emplace(*this);
     if (CheckPassword() != 0) {
       SetWindowState(forms::kWindowMinimized);
       return;
