@@ -29,6 +29,7 @@
 #include "tests/support/camera_server.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/screen_panes.h"
 #include "tests/viewer/window_steps.h"
 #include "tests/viewer/x_desktop.h"
 #include "viewer/state/common.h"
@@ -125,7 +126,8 @@ void EndViewer(Desktop& desktop, xcb_window_t main, pid_t viewer, const std::str
 }
 
 // 1 and 2: the lock, and the title bars of the windows met on the way.
-void CheckLockAndTitleBars(LockCheck& check, const std::string& program, const std::string& url) {
+void CheckLockAndTitleBars(LockCheck& check, const std::string& program, const std::string& url,
+                           const pane_test::Served& picture) {
   Desktop& desktop = check.desktop();
   viewer::Common record = RecordWithFeed(url);
   record.PasswordRequired = true;
@@ -150,10 +152,17 @@ void CheckLockAndTitleBars(LockCheck& check, const std::string& program, const s
   Check(desktop.Minimised(*main), "a prompt closed through the window manager keeps the window minimised");
   desktop.Activate(*main);
   Check(desktop.WaitForWindow(kPromptTitle, 10000).has_value(), "the next restore asks again");
+  QTest::qWait(1500);  // the camera's pictures keep coming while the prompt is up
+  const QImage behindThePrompt = desktop.GrabScreen();
+  check.ShootScreen(behindThePrompt, "restore-prompt-screen");
+  const viewer_test::PaneOnScreen hidden = viewer_test::FindPane(behindThePrompt, picture);
+  Check(hidden.place.isEmpty(), "the restored window shows no camera behind the prompt " + hidden.Describe());
   check.AnswerNextPrompt(kPassword);
   Check(desktop.WaitForWindow(kMainTitle, 10000).has_value() && !desktop.Minimised(*main),
         "the right password opens the window");
-  QTest::qWait(500);
+  const QImage opened = check.ScreenWhen(10000, [&](const QImage& s) { return viewer_test::FindPane(s, picture).Shown(); });
+  const viewer_test::PaneOnScreen shown = viewer_test::FindPane(opened, picture);
+  Check(shown.Shown(), "after the right password the camera shows " + shown.Describe());
   check.Shoot(*main, "main-window");
   check.ExpectOffered(*main, "the main window", {"CLOSE", "MINIMIZE"});
 
@@ -292,7 +301,7 @@ int main(int argc, char** argv) {
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
   camera.SetPicture("/image.jpg", pictures[0].jpeg);
   const std::string program = viewer_test::ProgramFolder() + "/rovovez";
-  CheckLockAndTitleBars(check, program, camera.Url("/image.jpg"));
+  CheckLockAndTitleBars(check, program, camera.Url("/image.jpg"), pictures[0]);
   CheckStoppingNotice(check, program, camera.Url("/stall"));
   session.Finish();
 }
