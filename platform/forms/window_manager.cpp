@@ -11,6 +11,14 @@
 
 namespace forms {
 
+namespace {
+
+// Qt's offscreen platform has no window manager: it gives a window its frame when the window is made
+// or changes state, at once, and never later (a frame style changed in place brings none).
+bool OffscreenPlatform() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+}  // namespace
+
 #if QT_CONFIG(xcb)
 namespace {
 
@@ -43,6 +51,7 @@ xcb_atom_t SupportingCheckAtom(xcb_connection_t* connection) {
 // An EWMH window manager names a check window on the root window, and the check window names
 // itself; a name left behind by a window manager that has ended names a window that is gone.
 bool WindowManagerRunning() {
+  if (OffscreenPlatform()) return false;
   const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (connection == nullptr) return true;  // another platform frames the windows itself
@@ -54,7 +63,7 @@ bool WindowManagerRunning() {
 
 #else
 
-bool WindowManagerRunning() { return true; }
+bool WindowManagerRunning() { return !OffscreenPlatform(); }
 
 #endif
 
