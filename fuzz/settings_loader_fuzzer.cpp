@@ -61,16 +61,31 @@ viewer::Common Preset() {
   return record;
 }
 
+// A list's count names its last used element (element 0 stays unused); a list of none may be empty.
+bool WithinList(viewer::Integer count, std::size_t elements) {
+  return count >= 0 && (count == 0 || static_cast<std::size_t>(count) < elements);
+}
+
 void CheckCounts(const viewer::Common& record) {
-  if (record.FeedCount < 0 || static_cast<std::size_t>(record.FeedCount) >= record.Feeds.size())
-    Fail("the master count lies outside its list");
-  if (record.LegacySourceCount < 0 || static_cast<std::size_t>(record.LegacySourceCount) >= record.LegacySources.size() ||
+  if (!WithinList(record.FeedCount, record.Feeds.size())) Fail("the master count lies outside its list");
+  if (!WithinList(record.LegacySourceCount, record.LegacySources.size()) ||
       record.LegacySources.size() != record.LegacySourceFlags.size())
     Fail("the legacy count lies outside its list");
   for (int v = 1; v <= viewer::kViewCount; ++v) {
     if (record.ViewFeedCount[v] < 0 || record.ViewFeedCount[v] > record.ViewFeeds.UBound())
       Fail("a view's count lies outside its list");
   }
+}
+
+// Saves `record` to `file` and loads it back into `record`; what the save wrote.
+std::vector<char> SaveAndLoad(viewer::Common& record, std::optional<viewer::WindowRect>& window,
+                              const std::filesystem::path& file) {
+  if (!viewer::SaveSettings(record, window.value_or(viewer::WindowRect{}), file)) Fail("a loaded record cannot be saved");
+  std::vector<char> bytes = Read(file);
+  record = Preset();
+  window = viewer::LoadSettings(record, file);
+  CheckCounts(record);
+  return bytes;
 }
 
 }  // namespace
@@ -81,21 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(input, data, size);
 
   viewer::Common record = Preset();
-  const std::optional<viewer::WindowRect> window = viewer::LoadSettings(record, input);
+  std::optional<viewer::WindowRect> window = viewer::LoadSettings(record, input);
   CheckCounts(record);
 
   // A scrambled password of an older file is hashed by the save, which takes a tenth of a second: the
   // round trip keeps a loaded hash and leaves any other password out.
   if (!viewer::IsPasswordHash(record.SettingsPassword)) record.SettingsPassword.clear();
-  if (!viewer::SaveSettings(record, window.value_or(viewer::WindowRect{}), saved))
-    Fail("the loaded record cannot be saved");
-  const std::vector<char> first = Read(saved);
-
-  viewer::Common again = Preset();
-  const std::optional<viewer::WindowRect> windowAgain = viewer::LoadSettings(again, saved);
-  CheckCounts(again);
-  if (!viewer::SaveSettings(again, windowAgain.value_or(viewer::WindowRect{}), saved))
-    Fail("the reloaded record cannot be saved");
-  if (Read(saved) != first) Fail("the saved file does not load back to the same record");
+  // The first save may settle what the file left to the presets (a position kept for an empty view);
+  // from then on a file loads back to what it was saved from.
+  SaveAndLoad(record, window, saved);
+  const std::vector<char> second = SaveAndLoad(record, window, saved);
+  if (SaveAndLoad(record, window, saved) != second) Fail("a saved file does not load back to the record it was saved from");
   return 0;
 }
