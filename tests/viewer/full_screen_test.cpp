@@ -66,6 +66,12 @@ TEST(HalfSpanRectTest, HalvesRoundToEvenAndOtherSidesKeepTheWhole) {
   }
 }
 
+// A failed check of the table above, or of a caption, says what it compared.
+TEST(HalfSpanRectTest, FailuresPrintRectanglesAndTextsReadably) {
+  EXPECT_EQ(::testing::PrintToString(WindowRect{0, 0, 513, 768}), "{0,0 - 513,768}");
+  EXPECT_EQ(::testing::PrintToString(QStringLiteral("Kestrin Rovovez")), "\"Kestrin Rovovez\"");
+}
+
 bool Framed(const viewer::Main& main) { return (main.Style() & (forms::WS_CAPTION | forms::WS_THICKFRAME)) != 0; }
 
 TEST_F(FullScreenTest, FullScreenCoversTheMonitorOfTheWindowOrTheHalfChosen) {
