@@ -28,7 +28,6 @@ class XSession {
     const std::string openbox = FindProgram("openbox");
     if (xvfb.empty() || openbox.empty()) {
       reason_ = "needs Xvfb and openbox on PATH (Debian packages xvfb and openbox)";
-      programsMissing_ = true;
       return;
     }
     // Other sessions on this machine take the low display numbers; start from one of this process's
@@ -60,8 +59,6 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Ready() const { return ready_; }
-  // Xvfb or openbox is not installed (a test may skip then; a session that failed otherwise is a fault).
-  bool ProgramsMissing() const { return programsMissing_; }
   const std::string& Reason() const { return reason_; }
   const std::string& Display() const { return display_; }
   // Ends the window manager, for a test of a display without one; StartWindowManager brings it
@@ -191,7 +188,6 @@ class XSession {
   std::string display_;
   std::string reason_;
   bool ready_ = false;
-  bool programsMissing_ = false;
 };
 
 }  // namespace forms::test
