@@ -108,8 +108,7 @@ void FeedSlot::Run() {
   ResetEvent(m_hRunEvent);
   while (!m_bStop) {
     if (m_bActive && ElapsedMs() > m_lInterval) {
-      Grab();
-      UpdateImage();
+      if (Grab()) UpdateImage();
       RestartClock();
     }
     if (!m_bActive && m_bChangePending) SetEvent(m_hURLReadyEvent);
@@ -118,13 +117,22 @@ void FeedSlot::Run() {
   SetEvent(m_hRunEvent);
 }
 
-void FeedSlot::Grab() {
+void FeedSlot::EndFetch() {
+  if (m_hThread != nullptr) CancelSynchronousIo(m_hThread);
+}
+
+bool FeedSlot::Grab() {
   // A picture left over from a dropped frame is freed here rather than lost.
-  if (m_varImage.parray != nullptr) SafeArrayDestroy(m_varImage.parray);
-  m_varImage.parray = nullptr;
+  FreePicture();
   if (m_bSourceOk && m_pSource != nullptr && (m_bAwaitingStatus || !m_bPaused)) {
     m_pSource->get_Image(&m_varImage);
-    if (!m_bChangePending) m_lGrabDone = 1;
+    // The fetch was ended (or overtaken) by a change of source or a deletion: what it brought
+    // belongs to no source the pane will show, so neither its picture nor its status is kept.
+    if (m_bChangePending || m_bStop) {
+      FreePicture();
+      return false;
+    }
+    m_lGrabDone = 1;
     LONG status = StatusFailed;
     m_pSource->get_StatusCode(&status);
     m_lSourceStatus = status;
@@ -132,6 +140,12 @@ void FeedSlot::Grab() {
   } else {
     m_lSourceStatus = StatusNoImage;
   }
+  return true;
+}
+
+void FeedSlot::FreePicture() {
+  if (m_varImage.parray != nullptr) SafeArrayDestroy(m_varImage.parray);
+  m_varImage.parray = nullptr;
 }
 
 std::int32_t FeedSlot::ElapsedMs() const {

@@ -6,7 +6,8 @@
 // The Multiplexer creates, changes and frees slots on its client's thread; the worker fetches,
 // decodes and paints. Flags that both threads touch are atomics; the hand-overs keep their order:
 // the client sets m_bActive last and clears it first, and changes the source only after the
-// worker has signalled m_hURLReadyEvent (idle) or m_hRunEvent (ended).
+// worker has signalled m_hURLReadyEvent (idle) or m_hRunEvent (ended). A change of source or a
+// deletion ends the fetch the worker waits in (EndFetch); nothing that fetch brought is shown.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,9 @@ class FeedSlot {
   void Draw();
   // Stops the worker, waits until it has ended and releases the slot's resources. Client thread.
   void Teardown();
+  // Ends the fetch the worker is waiting in, if any, so that a change of source or a deletion need
+  // not wait for the camera; a fetch that begins later is not touched. Client thread.
+  void EndFetch();
   void RestartClock();
 
   // The fields, shared as the class comment describes.
@@ -96,8 +100,10 @@ class FeedSlot {
   std::int32_t m_lSourceStatus = StatusNoImage;  // worker thread only
 
  private:
-  // One fetch, when the source is usable and the slot is not paused past its first status.
-  void Grab();
+  // One fetch, when the source is usable and the slot is not paused past its first status; false
+  // when a change of source or a deletion came during the fetch (nothing of it is to be shown).
+  bool Grab();
+  void FreePicture();
   // Decodes m_varImage into the buffer and frees the picture; false when no picture came of it.
   bool DecodePicture();
   bool DecodeBytes(const std::uint8_t* bytes, std::int32_t count);

@@ -92,6 +92,7 @@ HRESULT Multiplexer::DeleteFeed(SHORT SlotID) {
   if (FeedSlot* slot = Slot(SlotID)) {
     slot->m_bDeleteRequested = TRUE;
     slot->m_bStop = TRUE;
+    slot->EndFetch();  // the worker ends without waiting for its camera
   }
   return S_OK;
 }
@@ -104,6 +105,7 @@ HRESULT Multiplexer::ChangeFeedSource(VARIANT* FeedSource, SHORT SlotID) {
   slot->m_bChangePending = TRUE;
   slot->m_lGrabDone = 0;
   slot->m_bActive = FALSE;  // grabbing stops after the worker's current turn
+  slot->EndFetch();         // which need not wait for the old camera
   if (WaitForSingleObject(slot->m_hURLMutex, kUrlMutexWaitMs) == WAIT_OBJECT_0) {
     // A null FeedSource counts as an empty value, handed to the image source like any other.
     if (FeedSource != nullptr) {
@@ -190,6 +192,8 @@ HRESULT Multiplexer::Tidy() {
       FreeSlot(index);
     } else if (slot.m_bChangePending && WaitForSingleObject(slot.m_hURLReadyEvent, 0) == WAIT_OBJECT_0) {
       ApplySourceChange(slot);  // a busy URL mutex leaves the change for a later Tidy
+    } else if (slot.m_bDeleteRequested || slot.m_bChangePending) {
+      slot.EndFetch();  // a fetch that had just begun when the slot was marked
     }
   });
   while (m_nSlotCount > 0 && !m_slots.back()) {

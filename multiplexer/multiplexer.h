@@ -1,6 +1,8 @@
 // Multiplexer: the COM class behind IMultiplexer. It owns the feed slots and the binding of the
 // JPEG primitives. Changes of source and deletions are only marked by the client's calls and
-// completed by Tidy on the client's thread once the slot's worker is idle or has ended.
+// completed by Tidy on the client's thread once the slot's worker is idle or has ended. So that
+// this never waits for a camera that hangs or drips, the marking calls end the fetch the worker
+// waits in, and Tidy ends it again for a fetch that had only just begun.
 //
 // Slot ids index m_slots; an empty entry is a free id. CreateFeed takes the last free id below
 // 256, else appends; Tidy drops empty entries from the end. The final release shuts every slot

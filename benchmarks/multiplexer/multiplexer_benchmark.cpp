@@ -4,16 +4,26 @@
 // the column map behind StretchDIBits, and the same letterbox) on one thread per feed. So the
 // ratio measures what the multiplexer adds in fetching, decoding and threading, not a slower or
 // faster scaler. Scenes: a 640 x 480 and a 1920 x 1080 picture stretched over a 768 x 576 pane,
-// and the 1920 x 1080 picture letterboxed into it. Both run in this process for the same time; CPU
-// time is the process's, camera included, so the two figures compare like with like. The summary
-// prints the ratio per scene and feed count.
+// and the 1920 x 1080 picture letterboxed into it.
+//
+// Each scene and feed count runs in alternating rounds: the multiplexer first, then the reference
+// paced to the frame rate the multiplexer just reached, each for the same time. CPU time is this
+// process's; the camera answers from a child process, so its work is in neither figure. The
+// summary prints the median of the per-round ratios.
+//
+//   multiplexer_benchmark [benchmark flags] [ROUNDS]   (default 3)
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
+#include <curl/curl.h>  // curl_global_init
+#include <signal.h>
+#include <sys/prctl.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <string>
@@ -21,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "benchmarks/support/kept_connection.h"
+#include "benchmarks/support/rounds.h"
 #include "multiplexer/letterbox.h"
 #include "platform/gdi/stretch.h"
 #include "tests/multiplexer/multiplexer_env.h"
@@ -65,43 +77,68 @@ std::string NaturalPicture(int width, int height) {
   }, 85);
 }
 
-rovovez::test::CameraServer& Camera() {
-  static rovovez::test::CameraServer* camera = [] {
-    auto* server = new rovovez::test::CameraServer();
-    for (const Scene& scene : kScenes) server->SetPicture(scene.Target(), NaturalPicture(scene.pictureWidth, scene.pictureHeight));
-    return server;
-  }();
-  return *camera;
+// The camera's address once StartCamera has run: "http://127.0.0.1:<port>".
+std::string cameraOrigin;
+int rounds = 3;
+
+// Serves every scene's picture from a child process, forked before this process starts threads,
+// until this process ends (the child reads end of file on the pipe then).
+bool StartCamera() {
+  int toParent[2], fromParent[2];
+  if (pipe(toParent) != 0 || pipe(fromParent) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(toParent[0]);
+    close(fromParent[1]);
+    rovovez::test::CameraServer camera;
+    for (const Scene& scene : kScenes) camera.SetPicture(scene.Target(), NaturalPicture(scene.pictureWidth, scene.pictureHeight));
+    const std::uint16_t port = camera.Port();
+    if (write(toParent[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) _exit(1);
+    char ignored;
+    while (read(fromParent[0], &ignored, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(toParent[1]);
+  close(fromParent[0]);  // the write end stays open for this process's life
+  std::uint16_t port = 0;
+  if (read(toParent[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) return false;
+  close(toParent[0]);
+  cameraOrigin = "http://127.0.0.1:" + std::to_string(port);
+  return true;
 }
 
 struct Measurement {
   double framesPerSecond = 0;
   double cpuMsPerFrame = 0;
+  double wallSeconds = 0;
+};
+struct Comparison {
+  double framesPerSecond = 0;  // the multiplexer's, median over the rounds
+  double multiplexerMs = 0, referenceMs = 0, ratio = 0;
 };
 // Keyed by scene index and feed count.
-std::map<std::pair<int, int>, Measurement> multiplexerRuns, referenceRuns;
+std::map<std::pair<int, int>, Comparison> comparisons;
 
-// Counts the frames and the process's CPU time over kRunTime and reports them.
-void MeasureRun(benchmark::State& state, const std::atomic<std::int64_t>& frames, Measurement& out) {
+// Counts the frames and the process's CPU time over kRunTime.
+Measurement MeasureRun(const std::atomic<std::int64_t>& frames) {
   const std::int64_t startFrames = frames;
   const double startCpu = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(kRunTime);
-  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Measurement out;
+  out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::int64_t counted = frames - startFrames;
   const double cpuSeconds = ProcessCpuSeconds() - startCpu;
-  out.framesPerSecond = static_cast<double>(counted) / wallSeconds;
+  out.framesPerSecond = static_cast<double>(counted) / out.wallSeconds;
   out.cpuMsPerFrame = counted > 0 ? cpuSeconds * 1000.0 / static_cast<double>(counted) : 0;
-  state.counters["frames_per_s"] = out.framesPerSecond;
-  state.counters["cpu_ms_per_frame"] = out.cpuMsPerFrame;
-  state.SetIterationTime(wallSeconds);
+  return out;
 }
 
-void BM_Multiplexer(benchmark::State& state) {
-  const int sceneIndex = static_cast<int>(state.range(0));
-  const Scene& scene = kScenes[sceneIndex];
-  const int feeds = static_cast<int>(state.range(1));
-  state.SetLabel(scene.name);
+// One round of the multiplexer: N feeds of the scene into panes of their own.
+Measurement RunMultiplexer(const Scene& scene, int feeds) {
   IMultiplexer& mux = SharedMultiplexer();
   std::atomic<std::int64_t> frames{0};
   std::vector<HWND> panes;
@@ -109,23 +146,17 @@ void BM_Multiplexer(benchmark::State& state) {
     panes.push_back(CreatePaintSurface(kPaneWidth, kPaneHeight));
     SetSurfaceChangedCallback(panes.back(), [&frames] { ++frames; });
   }
-  for (auto _ : state) {
-    Url url(Camera().Url(scene.Target()));
-    for (HWND pane : panes) {
-      SHORT slot = -1;
-      mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0);
-      if (scene.letterboxed) mux.SetMaintainAspectRatio(slot, -1);
-    }
-    TidyUntil(mux, [&] { return frames.load() >= feeds; });  // every feed is running
-    MeasureRun(state, frames, multiplexerRuns[{sceneIndex, feeds}]);
-    mux.Shutdown();
+  Url url(cameraOrigin + scene.Target());
+  for (HWND pane : panes) {
+    SHORT slot = -1;
+    mux.CreateFeed(&url, &slot, static_cast<LONG>(pane), 0, 0);
+    if (scene.letterboxed) mux.SetMaintainAspectRatio(slot, -1);
   }
+  TidyUntil(mux, [&] { return frames.load() >= feeds; });  // every feed is running
+  const Measurement run = MeasureRun(frames);
+  mux.Shutdown();
   for (HWND pane : panes) DestroyPaintSurface(pane);
-}
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
+  return run;
 }
 
 // Paints a top-down B, G, R picture into a 32-bit pane as the feed slot does: stretched over the
@@ -144,50 +175,75 @@ void PaintReference(const Scene& scene, const std::vector<std::uint8_t>& bgr, st
   for (const RECT& bar : box.bars) gdi::FillArea(target, area(bar), kWhite);
 }
 
-// One reference feed: keep-alive GET, decode to B, G, R, paint into a 32-bit pane.
-void ReferenceFeed(const Scene& scene, const std::string& url, const std::atomic<bool>& stop,
-                   std::atomic<std::int64_t>& frames) {
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+// One reference feed: keep-alive GET, decode to B, G, R, paint into a 32-bit pane, one frame per
+// `period`.
+void ReferenceFeed(const Scene& scene, const std::string& url, std::chrono::duration<double> period,
+                   const std::atomic<bool>& stop, std::atomic<std::int64_t>& frames) {
+  bench::KeptConnection camera(url);
   tjhandle decoder = tjInitDecompress();
   std::vector<std::uint8_t> bgr(static_cast<std::size_t>(scene.pictureWidth * scene.pictureHeight * 3));
   std::vector<std::uint32_t> pane(static_cast<std::size_t>(kPaneWidth * kPaneHeight));
+  auto next = std::chrono::steady_clock::now();
   while (!stop) {
-    body.clear();
-    if (curl_easy_perform(curl) != CURLE_OK) continue;
-    if (tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(body.data()), body.size(), bgr.data(),
-                      scene.pictureWidth, scene.pictureWidth * 3, scene.pictureHeight, TJPF_BGR, TJFLAG_ACCURATEDCT) != 0) {
-      continue;
+    if (camera.Fetch() &&
+        tjDecompress2(decoder, camera.Data(), camera.Size(), bgr.data(),
+                      scene.pictureWidth, scene.pictureWidth * 3, scene.pictureHeight, TJPF_BGR, TJFLAG_ACCURATEDCT) == 0) {
+      PaintReference(scene, bgr, pane);
+      benchmark::DoNotOptimize(pane.data());
+      ++frames;
     }
-    PaintReference(scene, bgr, pane);
-    benchmark::DoNotOptimize(pane.data());
-    ++frames;
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+    std::this_thread::sleep_until(next);
   }
   tjDestroy(decoder);
-  curl_easy_cleanup(curl);
 }
 
-void BM_Reference(benchmark::State& state) {
+// One round of the reference at `framesPerSecond` over all its feeds.
+Measurement RunReference(const Scene& scene, int feeds, double framesPerSecond) {
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> frames{0};
+  std::vector<std::thread> threads;
+  const std::string url = cameraOrigin + scene.Target();
+  const std::chrono::duration<double> period(feeds / framesPerSecond);
+  for (int i = 0; i < feeds; ++i) {
+    threads.emplace_back(ReferenceFeed, std::cref(scene), url, period, std::cref(stop), std::ref(frames));
+  }
+  while (frames < feeds) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const Measurement run = MeasureRun(frames);
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  return run;
+}
+
+void BM_MultiplexerAgainstReference(benchmark::State& state) {
   const int sceneIndex = static_cast<int>(state.range(0));
   const Scene& scene = kScenes[sceneIndex];
   const int feeds = static_cast<int>(state.range(1));
   state.SetLabel(scene.name);
+  Comparison& result = comparisons[{sceneIndex, feeds}];
   for (auto _ : state) {
-    std::atomic<bool> stop{false};
-    std::atomic<std::int64_t> frames{0};
-    std::vector<std::thread> threads;
-    const std::string url = Camera().Url(scene.Target());
-    for (int i = 0; i < feeds; ++i) {
-      threads.emplace_back(ReferenceFeed, std::cref(scene), url, std::cref(stop), std::ref(frames));
+    std::vector<double> fps, mine, theirs, ratios;
+    double measured = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const Measurement multiplexer = RunMultiplexer(scene, feeds);
+      if (multiplexer.framesPerSecond <= 0) {
+        state.SkipWithError("the multiplexer painted no frames");
+        return;
+      }
+      const Measurement reference = RunReference(scene, feeds, multiplexer.framesPerSecond);
+      measured += multiplexer.wallSeconds + reference.wallSeconds;
+      fps.push_back(multiplexer.framesPerSecond);
+      mine.push_back(multiplexer.cpuMsPerFrame);
+      theirs.push_back(reference.cpuMsPerFrame);
+      ratios.push_back(bench::Ratio(multiplexer.cpuMsPerFrame, reference.cpuMsPerFrame));
     }
-    while (frames < feeds) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    MeasureRun(state, frames, referenceRuns[{sceneIndex, feeds}]);
-    stop = true;
-    for (auto& thread : threads) thread.join();
+    state.SetIterationTime(measured);
+    result = {bench::Median(fps), bench::Median(mine), bench::Median(theirs), bench::Median(ratios)};
   }
+  state.counters["frames_per_s"] = result.framesPerSecond;
+  state.counters["cpu_ms_per_frame"] = result.multiplexerMs;
+  state.counters["reference_cpu_ms_per_frame"] = result.referenceMs;
+  state.counters["cpu_ratio"] = result.ratio;
 }
 
 // Scene index x feed count.
@@ -197,25 +253,25 @@ void Scenes(benchmark::internal::Benchmark* benchmark) {
   }
 }
 
-BENCHMARK(BM_Reference)->Apply(Scenes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Multiplexer)->Apply(Scenes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MultiplexerAgainstReference)->Apply(Scenes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!StartCamera()) {
+    std::fprintf(stderr, "cannot start the camera\n");
+    return 1;
+  }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   SetUpComponents();
   benchmark::Initialize(&argc, argv);
+  if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [key, mine] : multiplexerRuns) {
-    const auto reference = referenceRuns.find(key);
-    if (reference == referenceRuns.end() || reference->second.cpuMsPerFrame <= 0) continue;
-    std::printf("%-22s %2d feeds: multiplexer %6.1f frames/s, %6.3f ms CPU/frame; reference %6.1f frames/s, "
-                "%6.3f ms CPU/frame; CPU ratio %.2f (target <= 1.30)\n",
-                kScenes[key.first].name, key.second, mine.framesPerSecond, mine.cpuMsPerFrame,
-                reference->second.framesPerSecond, reference->second.cpuMsPerFrame,
-                mine.cpuMsPerFrame / reference->second.cpuMsPerFrame);
+  for (const auto& [key, c] : comparisons) {
+    std::printf("%-22s %2d feeds at %6.1f frames/s, median of %d rounds: multiplexer %6.3f ms CPU/frame, "
+                "reference %6.3f; CPU ratio %.2f (target <= 1.30)\n",
+                kScenes[key.first].name, key.second, c.framesPerSecond, rounds, c.multiplexerMs, c.referenceMs, c.ratio);
   }
   std::fflush(stdout);
   std::_Exit(0);  // the shared Multiplexer is never released: its final release would end the process anyway

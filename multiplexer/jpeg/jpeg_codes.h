@@ -36,6 +36,6 @@ enum JpegResult : std::int32_t {
   JpegBadScanComponentCount = -6,
   JpegBadSegmentLength = -7,
   JpegComponentNotInFrame = -8,
-  JpegBadGreySampling = -9,
+  JpegBadGreySampling = -9,  // kept free: a one-component frame is grey whatever its factors
   JpegBadFrameComponents = -10,
 };

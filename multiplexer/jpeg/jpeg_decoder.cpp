@@ -509,8 +509,12 @@ std::int32_t JpegDecoder::ParseSOF(bool progressiveFrame, ParseMode mode) {
       return component.hSampling == 0 || component.vSampling == 0 ? JpegBadFrameComponents : JpegBadQuantTableId;
     }
   }
-  if (componentCount == 1 && (components[0]->hSampling != 1 || components[0]->vSampling != 1)) {
-    return JpegBadGreySampling;
+  if (componentCount == 1) {
+    // Judged by their ratio, one component's factors are always 1x1, and its scans are not
+    // interleaved: one block to an MCU, whatever the frame header writes (a grey picture written
+    // 2x2 is plain grey).
+    components[0]->hSampling = 1;
+    components[0]->vSampling = 1;
   }
   DecideSampling();
   SetUpsamplingFactors();

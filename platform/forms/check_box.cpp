@@ -1,21 +1,66 @@
 #include "platform/forms/check_box.h"
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focus_cue.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 namespace forms {
 namespace {
 
-QWidget* MakeWidget(Integer style) {
-  if (style == kGraphicalStyle) {
-    auto* button = new QToolButton;
-    button->setCheckable(true);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    return button;
+// A graphical check box: a button that stays pressed in while it is checked, as VB draws one. Over
+// the style's pressed panel a checked button shows the inner shadow of a pressed-in button along
+// its top and left edges and its picture one pixel down and to the right, so that a checked switch
+// (a paused view) is told from an unchecked one at a glance.
+class LatchingButton final : public QToolButton {
+ public:
+  LatchingButton() {
+    setCheckable(true);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
   }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const bool pressedIn = isChecked() || isDown();
+    if (pressedIn) option.state |= QStyle::State_Sunken | QStyle::State_On;
+    option.state &= ~QStyle::State_MouseOver;  // no hover light over a pressed-in face
+    painter.drawPrimitive(QStyle::PE_PanelButtonTool, option);
+    const QRect inner = rect().adjusted(1, 1, -2, -2);
+    if (pressedIn) {
+      QColor shadow = palette().color(QPalette::Shadow);
+      shadow.setAlpha(150);
+      painter.setPen(shadow);
+      painter.drawLine(inner.left() + 1, inner.top(), inner.right() - 1, inner.top());
+      painter.drawLine(inner.left(), inner.top() + 1, inner.left(), inner.bottom() - 1);
+      shadow.setAlpha(70);
+      painter.setPen(shadow);
+      painter.drawLine(inner.left() + 1, inner.top() + 1, inner.right() - 1, inner.top() + 1);
+      painter.drawLine(inner.left() + 1, inner.top() + 1, inner.left() + 1, inner.bottom() - 1);
+    }
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QPixmap picture = icon().pixmap(iconSize(), devicePixelRatio(), mode);
+    if (!picture.isNull()) {
+      const QSize size = picture.deviceIndependentSize().toSize();
+      QPoint corner((width() - size.width()) / 2, (height() - size.height()) / 2);
+      if (pressedIn) corner += QPoint(1, 1);
+      painter.drawPixmap(corner, picture);
+    } else if (!text().isEmpty()) {
+      painter.drawItemText(rect().translated(pressedIn ? QPoint(1, 1) : QPoint()), Qt::AlignCenter | Qt::TextShowMnemonic,
+                           palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+    if (ShowsFocusCue(*this)) DrawFocusCue(painter, rect().adjusted(3, 3, -3, -3), palette().color(QPalette::ButtonText));
+  }
+};
+
+QWidget* MakeWidget(Integer style) {
+  if (style == kGraphicalStyle) return new LatchingButton;
   return new QCheckBox;
 }
 

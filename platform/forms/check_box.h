@@ -1,7 +1,8 @@
 #pragma once
-// A check box, standard or graphical (a button that stays pressed). Value is 0 unchecked, 1 checked
-// or 2 greyed; a click by the user toggles between 0 and 1 (a greyed box becomes checked). Click
-// follows every change of Value, the user's and the code's alike.
+// A check box, standard or graphical (a button that stays pressed in, and is drawn so, while it is
+// checked). Value is 0 unchecked, 1 checked or 2 greyed; a click by the user toggles between 0 and 1
+// (a greyed box becomes checked). Click follows every change of Value, the user's and the code's
+// alike.
 
 #include "platform/forms/command_button.h"
 

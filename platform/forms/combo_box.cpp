@@ -31,6 +31,10 @@ ComboBox::ComboBox(Container& parent, const QString& name, Integer style)
     Click();
   });
   if (QLineEdit* edit = combo->lineEdit()) {
+    // Typed text is only text: Qt's combo would complete it to an item as it is typed and choose
+    // the item it matches when editing ends (Enter, leaving the box); a VB combo does neither.
+    combo->setCompleter(nullptr);
+    QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
     QObject::connect(edit, &QLineEdit::textEdited, this, [this] { edited_ = true; });
     QObject::connect(edit, &QLineEdit::textChanged, this, [this] { Change(); });
   }

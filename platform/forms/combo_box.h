@@ -1,8 +1,9 @@
 #pragma once
 // A combo box: a drop-down list (style 2: choose one of the items) or a drop-down combo (style 0:
 // an edit field beside the list, into which the user may also type). ListIndex is the chosen item,
-// -1 for none; typing into the edit field leaves no item chosen. Writing ListIndex raises Click, as a
-// choice by the user does; typing raises Change.
+// -1 for none; typing into the edit field leaves no item chosen, even text that matches an item
+// (nothing completes it), and Enter there is the form's (its default button). Writing ListIndex
+// raises Click, as a choice by the user does; typing raises Change.
 
 #include "platform/forms/control.h"
 

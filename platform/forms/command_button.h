@@ -1,7 +1,8 @@
 #pragma once
 // A command button, standard or graphical (a picture in place of the caption's room). The form's
 // Default button is clicked by Enter and its Cancel button by Escape when the control with the focus
-// leaves these keys alone; a button with the focus takes Enter itself. Writing Value True clicks it.
+// leaves these keys alone; a button with the focus takes Enter itself, and wears the default button's
+// frame meanwhile. Writing Value True clicks it.
 
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
@@ -30,8 +31,13 @@ class CommandButton : public Control {
   Boolean Value() const { return False; }
   void SetValue(Boolean value);
 
+ protected:
+  void OnWidgetGotFocus() override;
+  void OnWidgetLostFocus() override;
+
  private:
   friend class Form;  // a form destroyed before its buttons clears their form_
+  void ShowEnterButton();
   Form* form_;
   Integer style_;
   StdPicture picture_;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QWidget>
 #include <algorithm>
@@ -64,15 +65,73 @@ Container& Container::TabScope() {
   return *c;
 }
 
-void Container::ApplyTabOrder() {
-  std::vector<Control*> order = tabMembers_;
-  std::stable_sort(order.begin(), order.end(),
+void Container::AppendTabOrder(std::vector<Control*>& order) const {
+  std::vector<Control*> members = tabMembers_;
+  std::stable_sort(members.begin(), members.end(),
                    [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    QWidget* first = order[i - 1]->Widget();
-    QWidget* second = order[i]->Widget();
-    if (first && second && first->window() == second->window()) QWidget::setTabOrder(first, second);
+  for (Control* member : members) {
+    order.push_back(member);
+    if (const auto* inner = dynamic_cast<const Container*>(member); inner && inner->IsTabScope()) {
+      inner->AppendTabOrder(order);
+    }
   }
+}
+
+namespace {
+
+// An option button that is not chosen while another of its group is: Tab reaches a group of
+// options at its chosen button (the arrow keys move within the group).
+bool IsPassedOverOption(const QWidget* widget) {
+  const auto* option = qobject_cast<const QRadioButton*>(widget);
+  if (!option || !option->autoExclusive() || option->isChecked() || !option->parentWidget()) return false;
+  const auto group = option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  return std::any_of(group.begin(), group.end(), [](const QRadioButton* o) { return o->autoExclusive() && o->isChecked(); });
+}
+
+bool IsTabStop(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(w->window()) &&
+         !IsPassedOverOption(w);
+}
+
+}  // namespace
+
+std::vector<QWidget*> Container::FocusWidgetsInTabOrder() const {
+  std::vector<Control*> order;
+  AppendTabOrder(order);
+  std::vector<QWidget*> widgets;
+  for (const Control* control : order) {
+    QWidget* w = control->FocusWidget();
+    if (w && std::find(widgets.begin(), widgets.end(), w) == widgets.end()) widgets.push_back(w);
+  }
+  return widgets;
+}
+
+std::vector<QWidget*> Container::TabStops() const {
+  std::vector<QWidget*> stops = FocusWidgetsInTabOrder();
+  stops.erase(std::remove_if(stops.begin(), stops.end(), [](const QWidget* w) { return !IsTabStop(w); }), stops.end());
+  return stops;
+}
+
+bool Container::MoveFocusByTab(bool forward) const {
+  const std::vector<QWidget*> widgets = FocusWidgetsInTabOrder();
+  const int count = static_cast<int>(widgets.size());
+  if (std::none_of(widgets.begin(), widgets.end(), IsTabStop)) return false;
+  // From the focused control's place in the order, also when it can no longer take the focus (it is
+  // being hidden or disabled); from outside the order, the first (or last) stop is next.
+  // A widget inside a control (a combo box's edit field) stands for the nearest control around it.
+  auto here = widgets.end();
+  for (const QWidget* w = QApplication::focusWidget(); w && here == widgets.end(); w = w->parentWidget()) {
+    here = std::find(widgets.begin(), widgets.end(), w);
+  }
+  int index = here == widgets.end() ? (forward ? -1 : count) : static_cast<int>(here - widgets.begin());
+  for (int step = 0; step < count; ++step) {
+    index = ((forward ? index + 1 : index - 1) % count + count) % count;
+    if (IsTabStop(widgets[static_cast<std::size_t>(index)])) {
+      widgets[static_cast<std::size_t>(index)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- Control ----
@@ -90,7 +149,6 @@ Control::Control(Container& parent, QWidget* widget, const QString& name)
   parent.children_.push_back(this);
   tabIndex_ = static_cast<Integer>(tabScope_->tabMembers_.size());
   tabScope_->tabMembers_.push_back(this);
-  tabScope_->ApplyTabOrder();
 }
 
 Control::~Control() {
@@ -149,7 +207,6 @@ void Control::SetEnabled(Boolean enabled) { widget_->setEnabled(enabled != False
 void Control::SetTabIndex(Integer index) {
   if (index < 0) RaiseInvalidPropertyValue();
   tabIndex_ = index;
-  if (tabScope_) tabScope_->ApplyTabOrder();
 }
 
 Boolean Control::TabStop() const { return ToBoolean(FocusWidget()->focusPolicy() & Qt::TabFocus); }

@@ -24,7 +24,9 @@ namespace forms {
 class Control;
 
 // Something controls are placed in. A form and a user control are also tab scopes: they order the
-// Tab key through the controls inside them by TabIndex.
+// Tab key through the controls inside them by TabIndex, as VB does: one order over the whole scope,
+// whatever frame, picture box or tab page a control lies in (creation order among equal indexes);
+// the controls of a user control come at its place, in its own order.
 //
 // Lifetimes: a container and the controls in it may be destroyed in any order. The container's
 // widget owns the widgets of the controls in it (Qt deletes them with it), so a container that goes
@@ -54,6 +56,12 @@ class Container {
   virtual bool IsTabScope() const { return false; }
   // The controls of this tab scope (a form's, outside its user controls), in creation order.
   const std::vector<Control*>& TabMembers() const { return tabMembers_; }
+  // The widgets the Tab key stops at now, in this tab scope's order: those of visible, enabled
+  // controls with TabStop; of a group of option buttons only the chosen one.
+  std::vector<QWidget*> TabStops() const;
+  // Moves the focus from the focused widget to the next stop (the previous one unless `forward`),
+  // round from the last to the first; false when the scope has no stop.
+  bool MoveFocusByTab(bool forward) const;
   // Lets go of the controls inside (see Lifetimes above). The destructor does it; a container whose
   // destructor deletes its widget first calls it before.
   void ReleaseControls();
@@ -61,7 +69,10 @@ class Container {
  private:
   friend class Control;
   Container& TabScope();
-  void ApplyTabOrder();
+  // This scope's controls in the Tab key's order, user controls' own controls included.
+  void AppendTabOrder(std::vector<Control*>& order) const;
+  // Their focus widgets, each once (a user control that hands its focus to a child shares its widget).
+  std::vector<QWidget*> FocusWidgetsInTabOrder() const;
   std::vector<Control*> children_;    // the controls placed directly in this container
   std::vector<Control*> tabMembers_;  // in creation order; only used in a tab scope
 };

@@ -6,6 +6,7 @@ std::string ErrorDescription(int number) {
   switch (number) {
     case kInvalidProcedureCall: return "Invalid procedure call or argument";
     case kOverflow: return "Overflow";
+    case kOutOfMemory: return "Out of memory";
     case kTypeMismatch: return "Type mismatch";
     case kInvalidPropertyValue: return "Invalid property value";
     default: return "Application-defined or object-defined error";

@@ -12,6 +12,7 @@ namespace forms {
 enum ErrorNumber : int {
   kInvalidProcedureCall = 5,   // "Invalid procedure call or argument"
   kOverflow = 6,               // "Overflow"
+  kOutOfMemory = 7,            // "Out of memory"
   kTypeMismatch = 13,          // "Type mismatch"
   kInvalidPropertyValue = 380, // "Invalid property value"
 };

@@ -118,6 +118,12 @@ class Form::TopLevel : public QWidget {
   void showEvent(QShowEvent*) override {
     if (owner_) owner_->ReportResize();
   }
+  // Tab and Shift+Tab, and Qt's moving on from a focused control that is hidden or disabled, follow
+  // the form's tab order (Container) rather than the order the widgets were made in.
+  bool focusNextPrevChild(bool next) override {
+    if (owner_ && owner_->MoveFocusByTab(next)) return true;
+    return QWidget::focusNextPrevChild(next);
+  }
   void closeEvent(QCloseEvent* event) override {
     bool accept = true;
     if (owner_) owner_->HandleClose(accept);
@@ -132,8 +138,8 @@ class Form::TopLevel : public QWidget {
 Form::Form(const QString& name)
     : name_(name), window_(new TopLevel(this)), handle_(NextHandle()), backColor_(kSystemButtonFace) {
   // The forms name the fonts they were designed with; from the first form on they map to installed
-  // ones.
-  InstallFontSubstitutes();
+  // ones, and what the runtime shows besides the forms takes the forms' font.
+  UseFormsFontThroughout();
   window_->setFont(DefaultFormFont());
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
@@ -183,6 +189,10 @@ void Form::Show(Integer mode) {
   if (mode == kModal && window_->isVisible()) throw RuntimeError(400, "Form already displayed; can't show modally");
   Load();
   if (!loaded_) return;  // OnLoad unloaded the form again
+  // A window that shows with no control focused gives the focus to its first tab stop.
+  if (!window_->focusWidget()) {
+    if (const std::vector<QWidget*> stops = TabStops(); !stops.empty()) stops.front()->setFocus(Qt::ActiveWindowFocusReason);
+  }
   if (!shownOnce_) {
     shownOnce_ = true;
     if (startUpPosition_ == kStartCenterScreen || startUpPosition_ == kStartCenterOwner) Center();

@@ -63,7 +63,7 @@ Download Fetch(const std::string& url, long timeoutMs) {
     result.errorText = std::string(timedOut ? "Request timed out: " : "Unable to connect to remote host: ") +
                        inet::MaskUrlPassword(error.what());
   } catch (const std::bad_alloc&) {
-    result.errorNumber = kInetAnswerTooLarge;
+    result.errorNumber = kOutOfMemory;
     result.errorText = "Out of memory for the answer";
   }
   return result;

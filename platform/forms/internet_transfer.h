@@ -8,7 +8,8 @@
 // painting and the timers keep ticking. The transfer itself runs on a worker thread.
 //
 // A download that cannot be made raises a run-time error: the server cannot be reached, the URL is not
-// an http or https URL with a server, the request time-out passed, or the body is larger than 16 MiB.
+// an http or https URL with a server, the request time-out passed, or the body is larger than 16 MiB
+// (kInetAnswerTooLarge; running out of memory for a smaller one is error 7).
 // A server that sends nothing for a quarter of the request time-out is given up as timed out too.
 
 #include "platform/forms/vb.h"

@@ -1,8 +1,10 @@
 #include "platform/forms/list_box.h"
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focus_cue.h"
 
 #include <QListWidget>
+#include <QPainter>
 
 namespace forms {
 namespace {
@@ -10,13 +12,32 @@ namespace {
 QListWidget* ListWidget(QWidget* w) { return static_cast<QListWidget*>(w); }
 
 // Qt's item views make the first item current when the keyboard focus enters them while none is;
-// a VB list keeps "no selection" (ListIndex -1) until the user or the code chooses an item.
+// a VB list keeps "no selection" (ListIndex -1) until the user or the code chooses an item. While it
+// has the focus, the list shows the focus cue around the chosen item, or around the first row while
+// none is chosen (the style shows none over a chosen item's highlight).
 class SelectionKeepingList final : public QListWidget {
  protected:
   void focusInEvent(QFocusEvent* event) override {
     // An explicit "no current item" is one the view keeps.
     if (!currentIndex().isValid()) setCurrentIndex(QModelIndex());
     QListWidget::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QListWidget::focusOutEvent(event);
+    viewport()->update();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QListWidget::paintEvent(event);
+    if (!ShowsFocusCue(*this)) return;
+    const QModelIndex current = currentIndex();
+    QRect row = current.isValid() ? visualRect(current) : count() > 0 ? visualItemRect(item(0)) : QRect();
+    if (row.isEmpty()) row = QRect(0, 0, viewport()->width(), fontMetrics().height() + 2);
+    row.setLeft(0);
+    row.setRight(viewport()->width() - 1);
+    const bool highlighted = current.isValid() && selectionModel()->isSelected(current);
+    QPainter painter(viewport());
+    DrawFocusCue(painter, row, palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
   }
 };
 
@@ -31,8 +52,8 @@ ListBox::ListBox(Container& parent, const QString& name, bool sorted)
   QObject::connect(list, &QListWidget::currentRowChanged, this, [this] {
     if (!silent_) Click();
   });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, this, [this] { DblClick(); });
-  // Mouse events of a list arrive at its viewport.
+  // Mouse events of a list arrive at its viewport; Control raises DblClick from them, once per
+  // double click, wherever in the list it lands (Qt's own item signal would be a second one).
   WatchAlso(list->viewport());
 }
 

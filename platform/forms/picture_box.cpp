@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace forms {
 
@@ -22,6 +23,9 @@ struct PictureBox::RepaintLatch {
   std::atomic<bool> pending{false};
   std::atomic<bool> painted{false};  // the surface holds something worth showing
   std::atomic<bool> inPaint{false};  // the box's own paint event is running on the GUI thread
+  // The next repaint only presents what a painting thread drew: the surface already holds the
+  // picture, so the box's Paint handler is not asked to draw it again.
+  bool presenting = false;  // GUI thread only
   std::thread::id guiThread = std::this_thread::get_id();
   QPointer<QWidget> client;
 };
@@ -88,7 +92,9 @@ PictureBox::PictureBox(Container& parent, const QString& name)
     const std::lock_guard<std::mutex> oneAtATime(posting);
     QMetaObject::invokeMethod(target, [latch] {
       latch->pending = false;
-      if (latch->client) latch->client->update();
+      if (!latch->client) return;
+      latch->presenting = true;
+      latch->client->update();
     }, Qt::QueuedConnection);
   });
 }
@@ -139,17 +145,17 @@ void PictureBox::Print(const QString& text) {
   printed_.push_back({QPointF(ToPixelsX(currentX_), ToPixelsY(currentY_)), text, Font(), foreColor_});
   currentX_ = 0;
   currentY_ += TextHeight(text);
-  client_->update();
+  Invalidate();
 }
 
 void PictureBox::SetPicture(const StdPicture& picture) {
   picture_ = picture;
-  client_->update();
+  Invalidate();
 }
 
 void PictureBox::SetBackColor(Long color) {
   backColor_ = color;
-  client_->update();
+  Invalidate();
 }
 
 void PictureBox::SetBorderStyle(Integer style) {
@@ -169,7 +175,7 @@ void PictureBox::Cls() {
   printed_.clear();
   currentX_ = 0;
   currentY_ = 0;
-  client_->update();
+  Invalidate();
 }
 
 QWidget* PictureBox::ClientArea() const { return client_; }
@@ -186,17 +192,25 @@ void PictureBox::LayoutClient() {
   ResizePaintSurface(surface_, inner.width(), inner.height());
   // A resized surface holds nothing of the old picture until someone paints it again.
   latch_->painted = false;
+  Invalidate();
+}
+
+void PictureBox::Invalidate() {
+  latch_->presenting = false;
   client_->update();
 }
 
 // Paint runs first, so that a handler that paints the surface (a pane that repaints its picture)
-// is shown by this very paint.
+// is shown by this very paint. A repaint that only presents a painting thread's picture raises no
+// Paint, as a window that is not uncovered gets none: the handler would only draw it a second time.
 void PictureBox::PaintClient(QWidget& client) {
-  latch_->inPaint = true;
-  const QPointer<QObject> alive(this);
-  Paint();
-  if (!alive) return;
-  latch_->inPaint = false;
+  if (!std::exchange(latch_->presenting, false)) {
+    latch_->inPaint = true;
+    const QPointer<QObject> alive(this);
+    Paint();
+    if (!alive) return;
+    latch_->inPaint = false;
+  }
   QPainter painter(&client);
   bool drewSurface = false;
   if (latch_->painted) {

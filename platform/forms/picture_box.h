@@ -54,7 +54,9 @@ class PictureBox : public Control, public Container {
   Long ForeColor() const { return foreColor_; }
   void SetForeColor(Long color) { foreColor_ = color; }
 
-  Event<> Paint;   // when the box repaints, before it shows its surface
+  // When the box must be drawn (shown, resized, uncovered, cleared), before it shows its surface;
+  // not when it only presents what was painted into the surface from a painting thread.
+  Event<> Paint;
   Event<> Resize;  // after its size changed
 
   // Container
@@ -73,6 +75,7 @@ class PictureBox : public Control, public Container {
   class Client;
   struct RepaintLatch;
   void LayoutClient();
+  void Invalidate();  // repaints the client and raises Paint for it
   void PaintClient(QWidget& client);
 
   Frame* frame_;

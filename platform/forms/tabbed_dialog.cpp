@@ -17,6 +17,7 @@ TabbedDialog::TabbedDialog(Container& parent, const QString& name, Integer tabs)
   bar_->setExpanding(true);
   bar_->setDrawBase(false);
   frame->setFocusProxy(bar_);
+  bar_->show();  // made on a shown frame (a control made at run time), a child would stay hidden
   WatchAlso(bar_);
   SetClickOnMouseRelease(false);
   SetTabs(tabs);

@@ -1,6 +1,7 @@
 #include "platform/inet/internet.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/kernel/pending_io.h"
 
 namespace inet {
 
@@ -128,6 +131,11 @@ struct HttpRequest::State {
     bool paused = false;       // libcurl holds the body back until the kept bytes are read
     bool closing = false;      // the body is abandoned: whatever libcurl still delivers is dropped
     bool headersComplete = false; // the headers of the latest answer ended
+    // The headers of the latest answer ended and libcurl will not go on to another answer (an
+    // interim 1xx, a redirect it follows, a challenge it answers): the answer is the caller's.
+    bool answerHeadersComplete = false;
+    bool answerHasLocation = false;  // the latest answer names a place to go to
+    bool offersCredentials = false;  // libcurl answers a 401 (or 407) with another request
     std::string headerText;       // the latest answer's status line and header lines, CR LF after each
     CURLcode result = CURLE_OK;
     long stallTimeoutMs = 0;
@@ -202,16 +210,32 @@ struct HttpRequest::State {
         state->lastProgress = Clock::now();
         if (line.starts_with("HTTP/")) {
             state->headersComplete = false;
+            state->answerHeadersComplete = false;
+            state->answerHasLocation = false;
             state->headerText.clear(); // a challenge or redirect came before: only the last answer counts
         } else if (line == "\r\n" || line == "\n") {
             state->headersComplete = true;
+            state->answerHeadersComplete = !state->LibcurlGoesOn();
             return size * count;
         } else if (!IsHeaderField(line)) {
             return 0; // garbage in the headers: the answer cannot be trusted, the exchange fails
         }
+        if (line.size() > 9 && strncasecmp(line.data(), "Location:", 9) == 0) state->answerHasLocation = true;
         const std::string_view content = line.substr(0, line.find_last_not_of("\r\n") + 1);
         state->headerText.append(content).append("\r\n");
         return size * count;
+    }
+
+    // Whether libcurl may take the answer whose headers just ended as a step on its way to another
+    // one. If it does not after all (too many hops, another scheme, no retry), the transfer ends
+    // and the answer is still the caller's, as its body or its end says.
+    bool LibcurlGoesOn() const
+    {
+        long code = 0;
+        curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 100 && code <= 199) return true;
+        if (code >= 300 && code <= 399) return answerHasLocation;
+        return (code == 401 || code == 407) && offersCredentials;
     }
 
     // "name: value" with a token for a name, or an old-style continuation line.
@@ -229,6 +253,7 @@ struct HttpRequest::State {
     static int OnNewRequest(void* self, char*, char*, int, int)
     {
         static_cast<State*>(self)->headersComplete = false;
+        static_cast<State*>(self)->answerHeadersComplete = false;
         return CURL_PREREQFUNC_OK;
     }
 
@@ -265,16 +290,22 @@ struct HttpRequest::State {
         return static_cast<int>(std::max(budget, 1L));
     }
 
-    // Drives the transfer until body bytes are waiting or it has ended.
-    void WaitForData(Stage stage)
+    bool BodyWaiting() const { return Available() > 0 || readerFilled > 0; }
+
+    // Drives the transfer until `ready` holds or the transfer has ended. CancelSynchronousIo on the
+    // waiting thread wakes the wait and fails it.
+    template <class Ready>
+    void Drive(Stage stage, Ready ready)
     {
         lastProgress = Clock::now();
-        while (!done && Available() == 0 && readerFilled == 0) {
+        const kernel::PendingIo pendingIo([multi = connection->multi] { curl_multi_wakeup(multi); });
+        while (!done && !ready()) {
+            if (pendingIo.Cancelled()) throw InternetException(stage, "the request was cancelled");
             int running = 0;
             CURLMcode code = curl_multi_perform(connection->multi, &running);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
             CollectResult();
-            if (done || Available() > 0 || readerFilled > 0) return;
+            if (done || ready()) return;
             code = curl_multi_poll(connection->multi, nullptr, 0, WaitBudgetMs(stage), nullptr);
             if (code != CURLM_OK) throw InternetException(stage, curl_multi_strerror(code));
         }
@@ -356,7 +387,9 @@ void HttpRequest::SendRequest()
     if (curl_multi_add_handle(s.connection->multi, s.connection->easy) != CURLM_OK)
         throw InternetException(Stage::Send, "cannot start the transfer");
     s.added = true;
-    s.WaitForData(Stage::Send);
+    // Send is over once the answer's headers are in: a body that stalls or breaks off after them
+    // fails the reads.
+    s.Drive(Stage::Send, [&s] { return s.answerHeadersComplete || s.BodyWaiting(); });
     if (s.done && s.result != CURLE_OK && !s.headersComplete) throw InternetException(Stage::Send, s.Failure("no answer"));
 }
 
@@ -390,7 +423,7 @@ std::size_t HttpRequest::Read(void* buffer, std::size_t count)
     }
     const State::DirectRead direct(s, static_cast<char*>(buffer), count);
     s.Resume(Stage::Read);
-    if (s.readerFilled == 0) s.WaitForData(Stage::Read);
+    if (s.readerFilled == 0) s.Drive(Stage::Read, [&s] { return s.BodyWaiting(); });
     if (s.readerFilled > 0) return s.readerFilled;
     if (s.result != CURLE_OK && !s.StoppedAtRedirect()) throw InternetException(Stage::Read, s.Failure("body broke off"));
     return 0;
@@ -452,6 +485,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string_view verb, 
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, r.headers.list);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, (options.flags & KeepConnection) ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    r.offersCredentials = withCredentials;
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH,
                      withCredentials ? static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST) : static_cast<long>(CURLAUTH_NONE));
     curl_easy_setopt(easy, CURLOPT_USERNAME, withCredentials ? user.c_str() : nullptr);

@@ -21,6 +21,9 @@
 // and when it has lasted as long as the connect, send, receive and data-receive time-outs together.
 // The body is taken from the network only as fast as the caller reads it.
 //
+// CancelSynchronousIo (the kernel's) on a thread that waits in SendRequest or Read ends the wait at
+// once: the call throws, at its stage, and the request is good only for Close.
+//
 // Secure requests go over TLS; the server's certificate and host name are checked against the
 // system's trusted certificates (or the file and folder that SSL_CERT_FILE and SSL_CERT_DIR name,
 // as for other OpenSSL programs). A failed check fails the request at Send.
@@ -102,7 +105,8 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // Sends the request and waits until the answer's headers (or the first body bytes) are in.
+    // Sends the request and waits until the answer's headers are in: those of the answer that ends
+    // the exchange, after any redirect followed or challenge answered.
     void SendRequest();
     // The HTTP status of the answer; throws (stage Status) when there is none.
     unsigned QueryStatusCode() const;

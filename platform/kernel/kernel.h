@@ -56,6 +56,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD
                     DWORD flags, LPDWORD threadId);
 inline constexpr DWORD STILL_ACTIVE = 259;
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+// Ends the blocking I/O call that the thread is waiting in now (an HTTP exchange of the internet
+// stand-in, see pending_io.h): it fails at once as cancelled. A call the thread begins later is not
+// affected. FALSE with ERROR_NOT_FOUND when the thread waits in none, ERROR_INVALID_HANDLE for a
+// handle that is no thread's.
+BOOL CancelSynchronousIo(HANDLE thread);
 // Ends the process at once with this exit code (no static destructors run).
 [[noreturn]] void ExitProcess(UINT exitCode);
 

@@ -57,11 +57,16 @@ class ThreadObject final : public WaitableObject {
 public:
     void Finish(DWORD exitCode);
     DWORD ExitCode();
+    void SetThreadId(DWORD id);
+    // Cancels the call the thread waits in (pending_io.h); false when it waits in none or has
+    // ended (its id may already be another thread's).
+    bool CancelPendingIo();
 
 private:
     bool TryAcquire(DWORD& result) override;
     bool ended_ = false;
     DWORD exitCode_ = STILL_ACTIVE;
+    DWORD threadId_ = 0;
 };
 
 // The process-wide handle table.

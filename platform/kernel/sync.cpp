@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/objects.h"
+#include "platform/kernel/pending_io.h"
 
 namespace kernel {
 namespace {
@@ -205,6 +206,17 @@ DWORD ThreadObject::ExitCode() {
     return exitCode_;
 }
 
+void ThreadObject::SetThreadId(DWORD id) {
+    std::lock_guard guard(lock_);
+    threadId_ = id;
+}
+
+bool ThreadObject::CancelPendingIo() {
+    // Held throughout, so that the thread cannot end (and its id go to a new thread) meanwhile.
+    std::lock_guard guard(lock_);
+    return !ended_ && threadId_ != 0 && kernel::CancelPendingIo(threadId_);
+}
+
 bool ThreadObject::TryAcquire(DWORD& result) {
     result = WAIT_OBJECT_0;
     return ended_;
@@ -307,6 +319,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     const DWORD tid = id.get();
+    object->SetThreadId(tid);
     if (threadId) *threadId = tid;
     return handle;
 }
@@ -318,5 +331,15 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
         return FALSE;
     }
     *exitCode = object->ExitCode();
+    return TRUE;
+}
+
+BOOL CancelSynchronousIo(HANDLE thread) {
+    auto object = Typed<ThreadObject>(thread);
+    if (!object) return FALSE;
+    if (!object->CancelPendingIo()) {
+        kernel::t_lastError = ERROR_NOT_FOUND;
+        return FALSE;
+    }
     return TRUE;
 }

@@ -1,20 +1,18 @@
 #include "platform/registry/store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 
+#include "platform/kernel/file_replace.h"
 #include "platform/kernel/file_trust.h"
 
 namespace registry {
@@ -236,71 +234,15 @@ LONG Refresh(Cache& cache, const std::string& path) {
     return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The temporary files are named "<file>.tmp.<pid>.<random>" (before, "<file>.tmp.<pid>"). A
-// writer that died left its own behind; they are removed by the next writer, which holds the
-// lock, so no other writer can be at work. Files of live processes (or of a process id now
-// taken by another) are left alone, and so is anything that is no plain file of this user.
-void RemoveStaleTemporaries(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = path.substr(path.rfind('/') + 1) + ".tmp.";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix)) continue;
-        const std::string_view rest = name.substr(prefix.size());
-        pid_t writer = 0;
-        const auto [end, status] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
-        if (status != std::errc() || writer <= 0 || (end != rest.data() + rest.size() && *end != '.')) continue;
-        if (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
-// Writes the tree to a temporary file beside the registry file and renames it over it, so that
-// a reader sees either the old or the new file, never a part of one. The temporary file gets a
-// name nobody can foresee and is created only when nothing has that name yet (no symbolic link
-// is followed), so that nobody else can have prepared it.
+// Writes the tree beside the registry file and renames it over it (kernel::ReplaceFileContents:
+// a temporary file nobody can have prepared, so no symbolic link is followed), so that a reader
+// sees either the old or the new file, never a part of one.
 LONG Replace(Cache& cache, const std::string& path, const Tree& tree) {
-    RemoveStaleTemporaries(path);
-    std::string temporary = path + ".tmp." + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        LastProblem() = Errno("cannot create", temporary);
-        return ERROR_REGISTRY_IO_FAILED;
-    }
-    const bool written = WriteAll(fd, Serialize(tree)) && ::fsync(fd) == 0;
+    std::string problem;
     struct stat st {};
-    const bool examined = ::fstat(fd, &st) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !examined || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        LastProblem() = Errno("cannot write", path);
-        ::unlink(temporary.c_str());
+    if (!kernel::ReplaceFileContents(path, Serialize(tree), problem, &st)) {
+        LastProblem() = "cannot write the registry: " + problem;
         return ERROR_REGISTRY_IO_FAILED;
-    }
-    // The rename itself is made durable too, so that a crash right after cannot bring the old
-    // file back; a folder that cannot be synced costs only that guarantee.
-    const int directory = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
     }
     cache.tree = tree;
     cache.stamp = StampOf(st);

@@ -155,6 +155,44 @@ TEST_F(NumberBoxTest, BackspaceWorksAndAnEmptyTextTakesTheMinimum) {
   EXPECT_EQ(box_->Value(), 1);
 }
 
+// Emptying the box shows the value it takes (0 or Min) selected, so that the digits typed next
+// replace it instead of going in front of it. Ctrl+A types no character and is cancelled as every
+// other key but the digits and Backspace, so it leaves the caret where it was.
+TEST_F(NumberBoxTest, DigitsTypedIntoAnEmptiedBoxReplaceWhatItShows) {
+  struct Case {
+    bool seconds;   // the 1 to 60 s range holding 5, else the default range from 0 holding 1
+    int caret;
+    Qt::Key erase;  // Backspace or Delete
+    const char* typed;
+    const char* text;
+    Long value;
+  };
+  const Case cases[] = {
+      {false, 1, Qt::Key_Backspace, "3", "3", 3},
+      {false, 0, Qt::Key_Delete, "42", "42", 42},
+      {true, 1, Qt::Key_Backspace, "3", "3 s", 3},
+      {true, 1, Qt::Key_Backspace, "75", "60 s", 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (c.seconds) {
+      UseSeconds();
+    } else {
+      box_ = MakeBox(nullptr);
+      box_->SetValue(1);
+    }
+    Edit()->setFocus();
+    Edit()->setCursorPosition(c.caret);
+    QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Edit(), c.erase);
+    EXPECT_EQ(box_->Value(), c.seconds ? 1 : 0) << "an empty text takes the minimum at once";
+    EXPECT_EQ(Edit()->selectedText(), c.seconds ? "1" : "0");
+    QTest::keyClicks(Edit(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(box_->Value(), c.value);
+  }
+}
+
 TEST_F(NumberBoxTest, HostMayChangeOrCancelTheKeyFirst) {
   UseSeconds();
   box_->KeyPress = [](forms::Integer& key) {

@@ -64,6 +64,10 @@ const SamplingCase kRatioCases[] = {
     {"All1x2_is_444", Colour::YCbCr, {{1, 2}, {1, 2}, {1, 2}}, Sampling444},
     {"All2x1_is_444", Colour::YCbCr, {{2, 1}, {2, 1}, {2, 1}}, Sampling444},
     {"Ycck_All1x2_is_444", Colour::Ycck, {{1, 2}, {1, 2}, {1, 2}, {1, 2}}, Sampling444},
+    // One component is grey whatever its factors; its scans hold one block to an MCU.
+    {"Grey2x2_is_444", Colour::Grey, {{2, 2}}, Sampling444},
+    {"Grey1x2_is_444", Colour::Grey, {{1, 2}}, Sampling444},
+    {"Grey3x1_is_444", Colour::Grey, {{3, 1}}, Sampling444},
 };
 
 struct SizedCase {

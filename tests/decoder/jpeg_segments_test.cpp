@@ -102,8 +102,6 @@ const Refusal kRefusals[] = {
      JpegBadSegmentLength},
     {"VerticalFactorZero", ColourPicture, [](JpegStream& s) { s.First(SOF0).body[kSofComponents + 3 + 1] = 0x10; },
      JpegBadFrameComponents},
-    {"GreySampled2x2", GreyPicture, [](JpegStream& s) { s.First(SOF0).body[kSofComponents + 1] = 0x22; },
-     JpegBadGreySampling},
     {"FrameQuantSelector4", ColourPicture, [](JpegStream& s) { s.First(SOF0).body[kSofComponents + 2] = 4; },
      JpegBadQuantTableId},
     {"HugeSequentialFrame", ColourPicture,

@@ -1,16 +1,19 @@
 // The simple controls on a form: placement in twips, VB semantics of their properties and events.
 #include "platform/forms/check_box.h"
+#include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/frame.h"
 #include "platform/forms/image.h"
 #include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
 #include "platform/forms/menu.h"
 #include "platform/forms/option_button.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/scrollbar.h"
 #include "platform/forms/tabbed_dialog.h"
 #include "platform/forms/keys.h"
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
@@ -22,14 +25,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -323,6 +329,43 @@ TEST_F(ControlsTest, ClickingALabelRaisesMouseEventsAndClickInTwips) {
   EXPECT_EQ(trace, "down1@7,9;up;click;");
 }
 
+// One double click is one DblClick, whichever control it lands on (a list's item included), after
+// the first click's MouseDown and MouseUp.
+TEST_F(ControlsTest, ADoubleClickRaisesDblClickOnce) {
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<Control>()> make;
+  };
+  const Case cases[] = {
+      {"label", [&] { return std::make_unique<Label>(form, QStringLiteral("Label1")); }},
+      {"text box", [&] { return std::make_unique<TextBox>(form, QStringLiteral("Text1")); }},
+      {"picture box", [&] { return std::make_unique<PictureBox>(form, QStringLiteral("Picture1")); }},
+      {"frame", [&] { return std::make_unique<Frame>(form, QStringLiteral("Frame1")); }},
+      {"option button", [&] { return std::make_unique<OptionButton>(form, QStringLiteral("Option1")); }},
+      {"list box", [&] {
+         auto list = std::make_unique<ListBox>(form, QStringLiteral("FeedSourceList"));
+         list->AddItem(QStringLiteral("Door"));
+         return list;
+       }},
+  };
+  test::ShowActive(form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<Control> control = c.make();
+    control->Move(0, 0, 100 * TwipsPerPixelX(), 60 * TwipsPerPixelY());
+    std::string trace;
+    control->MouseDown = [&](Integer&, Integer&, Single&, Single&) { trace += "down;"; };
+    control->MouseUp = [&](Integer&, Integer&, Single&, Single&) { trace += "up;"; };
+    control->Click = [&] { trace += "click;"; };
+    control->DblClick = [&] { trace += "dbl;"; };
+    QWidget* target = control->Widget();
+    if (auto* list = qobject_cast<QListWidget*>(target)) target = list->viewport();
+    test::DoubleClick(target, QPoint(8, 6));  // on the list's first item
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), 'b'), 1) << trace;  // "dbl" once
+    EXPECT_LT(trace.find("up;"), trace.find("dbl;")) << trace;           // after the first click
+  }
+}
+
 TEST_F(ControlsTest, DisabledLabelTakesNoClicks) {
   Label label(form, QStringLiteral("Link"));
   label.Move(0, 0, 1500, 300);
@@ -386,6 +429,50 @@ TEST_F(ControlsTest, CheckBoxValueRaisesClickWhenItChanges) {
   }
 }
 
+namespace {
+
+// The bounding box of the pixels of `colour` in `image`.
+QRect FindPixels(const QImage& image, QRgb colour) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The mean lightness of a row of the image between two columns.
+double RowLightness(const QImage& image, int y, int fromX, int toX) {
+  double sum = 0;
+  for (int x = fromX; x <= toX; ++x) sum += QColor(image.pixel(x, y)).lightnessF();
+  return sum / (toX - fromX + 1);
+}
+
+}  // namespace
+
+// A graphical check box shows its state: checked, it is pressed in (shadow along its top edge, the
+// picture a pixel down and right); unchecked it stands out (lighter at the top than at the bottom).
+TEST_F(ControlsTest, AGraphicalCheckBoxIsPressedInWhileChecked) {
+  CheckBox pause(form, QStringLiteral("PauseFeed"), kGraphicalStyle);
+  QPixmap bars(9, 9);
+  bars.fill(QColor(20, 30, 200));
+  pause.SetPicture(StdPicture::FromBitmap(bars));
+  pause.Move(0, 0, 25 * TwipsPerPixelX(), 21 * TwipsPerPixelY());
+  test::ShowActive(form);
+  const auto look = [&] { return pause.Widget()->grab().toImage(); };
+  const QImage up = look();
+  pause.SetValue(1);
+  const QImage in = look();
+  const QRgb picture = qRgb(20, 30, 200);
+  EXPECT_EQ(FindPixels(in, picture), FindPixels(up, picture).translated(1, 1));
+  const int left = 4, right = up.width() - 5, top = 2, bottom = up.height() - 3;
+  EXPECT_GT(RowLightness(up, top, left, right), RowLightness(up, bottom, left, right)) << "raised";
+  EXPECT_LT(RowLightness(in, top, left, right), RowLightness(in, bottom, left, right)) << "pressed in";
+  pause.SetValue(0);
+  EXPECT_EQ(look(), up);
+}
+
 TEST_F(ControlsTest, OptionButtonsInOneContainerExcludeEachOther) {
   Frame group(form, QStringLiteral("HSpanFrame"));
   OptionButton left(group, QStringLiteral("LeftMon"));
@@ -434,7 +521,9 @@ TEST_F(ControlsTest, DefaultAndCancelButtonsTakeEnterAndEscape) {
   ok.SetFocus();
   QTest::keyClick(ok.Widget(), Qt::Key_Return);
   EXPECT_EQ(trace, "ok;cancel;other;other;ok;") << "Enter clicks a focused default button once";
-  // The default button is drawn as one; only one button of a form is.
+  // While no button has the focus the default button is drawn as one; only one button of a form is.
+  text.SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text.HasFocus(); }));
   EXPECT_TRUE(static_cast<QPushButton*>(ok.Widget())->isDefault());
   other.SetDefault(True);
   EXPECT_FALSE(static_cast<QPushButton*>(ok.Widget())->isDefault());
@@ -494,6 +583,156 @@ TEST_F(ControlsTest, TabIndexOrdersTheTabKey) {
   QTest::keyClick(b.Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(a.HasFocus());
   EXPECT_EQ(keys, 0);
+}
+
+// Tab follows TabIndex over the whole form, into and out of frames, picture boxes and tab pages,
+// passing over hidden, disabled and TabStop-less controls and the options of a group not chosen;
+// Shift+Tab goes back, and both wrap round.
+TEST_F(ControlsTest, TabFollowsTabIndexOverTheWholeForm) {
+  Frame frame(form, QStringLiteral("Frame"));
+  TextBox inFrame(frame, QStringLiteral("InFrame"));
+  CommandButton ok(form, QStringLiteral("OK"));
+  TabbedDialog tabs(form, QStringLiteral("Tabs"), 2);
+  PictureBox page0(tabs, QStringLiteral("Page0"));
+  CheckBox check(page0, QStringLiteral("Check"));
+  PictureBox page1(tabs, QStringLiteral("Page1"));
+  TextBox onHiddenPage(page1, QStringLiteral("OnHiddenPage"));
+  OptionButton left(frame, QStringLiteral("Left"));
+  OptionButton right(frame, QStringLiteral("Right"));
+  TextBox disabled(form, QStringLiteral("Disabled"));
+  TextBox last(form, QStringLiteral("Last"));
+  const std::vector<std::pair<Control*, Integer>> indexes{
+      {&frame, 0}, {&tabs, 1},      {&page0, 2},  {&ok, 3},        {&check, 4},     {&inFrame, 5},
+      {&page1, 11}, {&onHiddenPage, 6}, {&left, 7}, {&right, 8}, {&disabled, 9}, {&last, 10}};
+  int y = 0;
+  for (auto [control, index] : indexes) {
+    control->SetTabIndex(index);
+    control->Move(0, y, 1200, 300);
+    y += 300;
+  }
+  page0.SetTabStop(False);
+  page1.SetTabStop(False);
+  page1.SetVisible(False);
+  right.SetValue(True);
+  disabled.SetEnabled(False);
+  test::ShowActive(form);
+  const auto focused = [&]() -> std::string {
+    const QWidget* focus = QApplication::focusWidget();
+    for (auto [control, index] : indexes) {
+      if (control->Widget() == focus) return control->Name().toStdString();
+    }
+    return focus && focus->parentWidget() == tabs.Widget() ? "Tabs" : "other";  // its page captions
+  };
+  EXPECT_EQ(focused(), "Tabs") << "the first stop has the focus when the form shows";
+  std::vector<std::string> forward;
+  for (int i = 0; i < 7; ++i) {
+    test::PressKey(Qt::Key_Tab);
+    forward.push_back(focused());
+  }
+  EXPECT_EQ(forward, (std::vector<std::string>{"OK", "Check", "InFrame", "Right", "Last", "Tabs", "OK"}));
+  std::vector<std::string> back;
+  for (int i = 0; i < 3; ++i) {
+    test::PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    back.push_back(focused());
+  }
+  EXPECT_EQ(back, (std::vector<std::string>{"Tabs", "Last", "Right"}));
+  // A control that is hidden while it has the focus hands it to the next stop.
+  test::PressKey(Qt::Key_Tab);
+  last.SetVisible(False);
+  EXPECT_EQ(focused(), "Tabs");
+}
+
+// Every kind of control that Tab stops at looks different while it has the focus, also a default
+// button (whose frame the style draws like its focus frame) and a list whose chosen item is
+// highlighted or which has none chosen.
+TEST_F(ControlsTest, EveryTabStopShowsItsFocus) {
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<Control>()> make;
+  };
+  const auto list = [&](Integer chosen) {
+    auto box = std::make_unique<ListBox>(form, QStringLiteral("List"));
+    for (const char* name : {"Gate", "Yard"}) box->AddItem(QString::fromLatin1(name));
+    box->SetListIndex(chosen);
+    return box;
+  };
+  const Case cases[] = {
+      {"text box", [&] { return std::make_unique<TextBox>(form, QStringLiteral("Text")); }},
+      {"command button", [&] {
+         auto button = std::make_unique<CommandButton>(form, QStringLiteral("Cancel"));
+         button->SetCaption(QStringLiteral("Cancel"));
+         return button;
+       }},
+      {"default button", [&] {
+         auto button = std::make_unique<CommandButton>(form, QStringLiteral("OK"));
+         button->SetCaption(QStringLiteral("OK"));
+         button->SetDefault(True);
+         return button;
+       }},
+      {"check box", [&] {
+         auto box = std::make_unique<CheckBox>(form, QStringLiteral("Check"));
+         box->SetCaption(QStringLiteral("Full screen"));
+         return box;
+       }},
+      {"graphical check box", [&] { return std::make_unique<CheckBox>(form, QStringLiteral("Pause"), kGraphicalStyle); }},
+      {"option button", [&] {
+         auto option = std::make_unique<OptionButton>(form, QStringLiteral("Left"));
+         option->SetCaption(QStringLiteral("Left"));
+         return option;
+       }},
+      {"list, nothing chosen", [&] { return list(-1); }},
+      {"list, an item chosen", [&] { return list(1); }},
+      {"drop-down list", [&] {
+         auto combo = std::make_unique<ComboBox>(form, QStringLiteral("Source"), kDropDownList);
+         combo->AddItem(QStringLiteral("Console"));
+         combo->SetListIndex(0);
+         return combo;
+       }},
+      {"tabbed dialog", [&] { return std::make_unique<TabbedDialog>(form, QStringLiteral("Tabs"), 2); }},
+  };
+  TextBox before(form, QStringLiteral("Before"));
+  before.Move(0, 0, 1200, 300);
+  test::ShowActive(form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<Control> control = c.make();
+    control->Move(0, 600, 100 * TwipsPerPixelX(), 40 * TwipsPerPixelY());
+    before.SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.HasFocus(); }));
+    test::PressKey(Qt::Key_Tab);
+    ASSERT_TRUE(control->HasFocus());
+    const QImage focused = control->Widget()->grab().toImage();
+    test::PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(before.HasFocus());
+    EXPECT_NE(control->Widget()->grab().toImage(), focused);
+  }
+}
+
+// Enter clicks the focused button, else the default one: the default button's frame shows on the
+// button Enter would click.
+TEST_F(ControlsTest, TheDefaultFrameIsOnTheButtonEnterWouldClick) {
+  TextBox name(form, QStringLiteral("Name"));
+  CommandButton ok(form, QStringLiteral("OK"));
+  CommandButton cancel(form, QStringLiteral("Cancel"));
+  ok.SetDefault(True);
+  const auto framed = [&] {
+    std::string which;
+    for (CommandButton* b : {&ok, &cancel}) {
+      if (static_cast<QPushButton*>(b->Widget())->isDefault()) which += b->Name().toStdString();
+    }
+    return which;
+  };
+  test::ShowActive(form);
+  name.SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name.HasFocus(); }));
+  EXPECT_EQ(framed(), "OK");
+  test::PressKey(Qt::Key_Tab);
+  test::PressKey(Qt::Key_Tab);
+  ASSERT_TRUE(cancel.HasFocus());
+  EXPECT_EQ(framed(), "Cancel");
+  test::PressKey(Qt::Key_Tab);
+  ASSERT_TRUE(name.HasFocus());
+  EXPECT_EQ(framed(), "OK");
 }
 
 TEST_F(ControlsTest, TimerRestartsWhenItsIntervalIsSet) {
@@ -592,15 +831,19 @@ TEST_F(ControlsTest, PopupMenuRunsTheChosenItemBeforeItReturns) {
   }
   test::ShowActive(form);
   QStringList shown;
+  QFontInfo popupFont{QFont()};
   QTimer::singleShot(50, [&] {
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(popup, nullptr);
     for (QAction* a : popup->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    popupFont = QFontInfo(popup->font());
     popup->actions().last()->trigger();
     popup->close();
   });
   form.PopupMenu(root);
   EXPECT_EQ(chosen, "feed2");
+  EXPECT_EQ(popupFont.family(), "Liberation Sans") << "the forms' font";
+  EXPECT_DOUBLE_EQ(popupFont.pointSizeF(), QFontInfo(DefaultFormFont()).pointSizeF());
   EXPECT_EQ(shown, (QStringList{QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("Camera 1"),
                                 QStringLiteral("Camera 2")}));
 }

@@ -28,6 +28,13 @@ inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
   QTest::keyClick(target, key, modifiers);
 }
 
+// A double click at `at` in `widget`, delivered as the window system delivers one: two presses and
+// releases to the window, which Qt turns into press, release, double click and release.
+inline void DoubleClick(QWidget* widget, QPoint at) {
+  QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                     widget->mapTo(widget->window(), at));
+}
+
 class FormTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { EnsureApplication(); }

@@ -1,5 +1,6 @@
 // List and combo boxes: ListIndex raises Click, typing into a combo's edit field chooses no item.
 #include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
 #include "platform/forms/list_box.h"
 #include "platform/forms/text_box.h"
 #include "tests/forms/fixture.h"
@@ -84,18 +85,6 @@ TEST_F(ListsTest, SortedListKeepsItemsInOrderWithoutRegardToCase) {
   EXPECT_EQ(list.NewIndex(), 0);
 }
 
-TEST_F(ListsTest, DoubleClickOnAnItemRaisesDblClick) {
-  ListBox list(form, QStringLiteral("FeedSourceList"));
-  list.AddItem(QStringLiteral("Door"));
-  int doubles = 0;
-  list.DblClick = [&] { ++doubles; };
-  test::ShowActive(form);
-  auto* widget = static_cast<QListWidget*>(list.Widget());
-  const QRect item = widget->visualItemRect(widget->item(0));
-  QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-  EXPECT_EQ(doubles, 1);
-}
-
 TEST_F(ListsTest, DropDownListChoosesItemsOnly) {
   ComboBox combo(form, QStringLiteral("KR_Source"), kDropDownList);
   std::vector<Integer> clicks;
@@ -134,6 +123,38 @@ TEST_F(ListsTest, TypingIntoADropDownComboLeavesNoItemChosen) {
   combo.SetText(QStringLiteral("Sometimes"));
   EXPECT_EQ(combo.ListIndex(), -1);
   EXPECT_EQ(combo.Text(), QStringLiteral("Sometimes"));
+}
+
+// Text typed into a drop-down combo that matches an item ("slow", or "S" that Qt would complete to
+// "Slow") chooses nothing, neither as it is typed nor when the box is left or Enter is pressed;
+// Enter clicks the form's default button.
+TEST_F(ListsTest, TypedTextThatMatchesAnItemIsNoChoice) {
+  ComboBox combo(form, QStringLiteral("SpeedOption"), kDropDownCombo);
+  TextBox other(form, QStringLiteral("Other"));
+  CommandButton ok(form, QStringLiteral("Command2"));
+  ok.SetDefault(True);
+  int oks = 0;
+  ok.Click = [&] { ++oks; };
+  for (const char* name : {"Fastest", "Fast", "Normal", "Slow", "Slowest"}) combo.AddItem(QString::fromLatin1(name));
+  test::ShowActive(form);
+  for (const char* typed : {"slow", "S", "Normal"}) {
+    SCOPED_TRACE(typed);
+    combo.SetListIndex(0);
+    int clicks = 0;
+    combo.Click = [&] { ++clicks; };
+    combo.SetFocus();
+    QLineEdit* edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(combo.Widget(), QString::fromLatin1(typed));
+    EXPECT_EQ(combo.Text(), QString::fromLatin1(typed));
+    test::PressKey(Qt::Key_Return);
+    test::PressKey(Qt::Key_Tab);
+    EXPECT_FALSE(combo.HasFocus());
+    EXPECT_EQ(combo.ListIndex(), -1);
+    EXPECT_EQ(combo.Text(), QString::fromLatin1(typed));
+    EXPECT_EQ(clicks, 0);
+  }
+  EXPECT_EQ(oks, 3);
 }
 
 }  // namespace

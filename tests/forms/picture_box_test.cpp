@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,18 +88,34 @@ TEST_F(PictureBoxTest, ShowsItsBackColourUntilSomethingIsPainted) {
   EXPECT_EQ(CentrePixel(pane), 0x000000u);
 }
 
+// Counts the paint events a widget receives, and on which thread.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+  bool allOnGuiThread = true;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      allOnGuiThread = allOnGuiThread && std::this_thread::get_id() == gui_;
+    }
+    return false;
+  }
+
+ private:
+  std::thread::id gui_ = std::this_thread::get_id();
+};
+
 TEST_F(PictureBoxTest, PaintingFromWorkerThreadsRepaintsOnTheGuiThreadCoalesced) {
   PictureBox pane(form, QStringLiteral("QV_TR"));
   pane.Move(0, 0, 64 * TwipsPerPixelX(), 48 * TwipsPerPixelY());
   form.Show();
   QTest::qWait(20);
-  int paints = 0;
-  bool paintedOnGuiThread = true;
-  const auto gui = std::this_thread::get_id();
-  pane.Paint = [&] {
-    ++paints;
-    paintedOnGuiThread = paintedOnGuiThread && std::this_thread::get_id() == gui;
-  };
+  int paintEvents = 0;
+  pane.Paint = [&] { ++paintEvents; };
+  PaintCounter repaints(pane.ClientArea());
   std::vector<std::thread> workers;
   for (std::uint32_t colour : {0xFF0000u, 0x0000FFu}) {
     workers.emplace_back([&pane, colour] {
@@ -106,14 +123,49 @@ TEST_F(PictureBoxTest, PaintingFromWorkerThreadsRepaintsOnTheGuiThreadCoalesced)
     });
   }
   for (auto& t : workers) t.join();
-  EXPECT_EQ(paints, 0);  // nothing is painted on the workers' threads
-  EXPECT_TRUE(QTest::qWaitFor([&] { return paints >= 1; }, 2000));
+  EXPECT_EQ(repaints.paints, 0);  // nothing is painted on the workers' threads
+  EXPECT_TRUE(QTest::qWaitFor([&] { return repaints.paints >= 1; }, 2000));
   QTest::qWait(30);
-  EXPECT_TRUE(paintedOnGuiThread);
+  EXPECT_TRUE(repaints.allOnGuiThread);
   // A hundred hand-overs while the GUI thread was busy become a handful of repaints.
-  EXPECT_LE(paints, 3);
+  EXPECT_LE(repaints.paints, 3);
+  // Presenting what the workers drew asks the box's handler for nothing: it would only draw the
+  // picture a second time.
+  EXPECT_EQ(paintEvents, 0);
   const QRgb shown = CentrePixel(pane);
   EXPECT_TRUE(shown == 0xFF0000u || shown == 0x0000FFu) << std::hex << shown;
+}
+
+TEST_F(PictureBoxTest, PaintIsRaisedWhenTheBoxMustBeDrawnNotWhenAPictureIsPresented) {
+  PictureBox pane(form, QStringLiteral("PictureFrame"));
+  pane.Move(0, 0, 64 * TwipsPerPixelX(), 48 * TwipsPerPixelY());
+  int paintEvents = 0;
+  pane.Paint = [&] { ++paintEvents; };
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paintEvents >= 1; }, 2000));  // the first showing
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool raisesPaint;
+  };
+  const std::vector<Step> steps = {
+      {"a worker's picture presented", [&] { PaintSolid(pane.hWnd(), 0x112233); }, false},
+      {"another one", [&] { PaintSolid(pane.hWnd(), 0x445566); }, false},
+      {"the box resized", [&] { pane.Move(0, 0, 80 * TwipsPerPixelX(), 60 * TwipsPerPixelY()); }, true},
+      {"the box cleared", [&] { pane.Cls(); }, true},
+      {"hidden and shown again", [&] { form.Hide(); QTest::qWait(20); form.Show(); }, true},
+      {"a picture after that", [&] { PaintSolid(pane.hWnd(), 0x778899); }, false},
+  };
+  for (const Step& step : steps) {
+    PaintCounter repaints(pane.ClientArea());
+    const int before = paintEvents;
+    step.act();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repaints.paints >= 1; }, 2000)) << step.what << ": no repaint";
+    QTest::qWait(30);
+    EXPECT_EQ(paintEvents > before, step.raisesPaint) << step.what;
+  }
+  EXPECT_EQ(CentrePixel(pane), 0x778899u);
 }
 
 TEST_F(PictureBoxTest, WhatThePaintHandlerPaintsIsShownWithoutRepaintingForever) {

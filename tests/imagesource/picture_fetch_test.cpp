@@ -279,7 +279,8 @@ void PrintTo(const StallCase& c, std::ostream* out) { *out << c.target; }
 class StallTest : public PictureFetchTest, public testing::WithParamInterface<StallCase> {};
 
 // Five seconds without a byte end the call, in whichever step the camera falls silent and however
-// much it sent before.
+// much it sent before. Once the status line and headers are in, the silence is the body's: the
+// status says so.
 TEST_P(StallTest, EndsTheCallAfterFiveSecondsWithoutAByte)
 {
     const StallCase& c = GetParam();
@@ -297,7 +298,7 @@ TEST_P(StallTest, EndsTheCallAfterFiveSecondsWithoutAByte)
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StallTest,
                          testing::Values(StallCase{"/stall", E_FAIL, StatusNoImage},
-                                         StallCase{"/stall-after/0", E_FAIL, StatusNoImage},
+                                         StallCase{"/stall-after/0", S_OK, StatusFailed},
                                          StallCase{"/stall-after/600000", S_OK, StatusFailed}),
                          [](const testing::TestParamInfo<StallCase>& info) {
                              return info.index == 0 ? std::string("BeforeTheAnswer")

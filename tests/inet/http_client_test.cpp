@@ -1,4 +1,5 @@
 #include "platform/inet/internet.h"
+#include "platform/kernel/kernel.h"
 #include "tests/support/camera_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_certificates.h"
@@ -274,7 +275,8 @@ TEST_F(HttpClientTest, AStallFailsAfterTheTimeOutWhateverCameBefore)
         const char* object;
         inet::Stage stage;
     };
-    for (const Case& c : {Case{"/stall", inet::Stage::Send}, Case{"/stall-after/0", inet::Stage::Send},
+    // Once the headers are in, the exchange is past Send: the silence after them is the body's.
+    for (const Case& c : {Case{"/stall", inet::Stage::Send}, Case{"/stall-after/0", inet::Stage::Read},
                           Case{"/stall-after/900000", inet::Stage::Read}}) {
         auto connection = Connect(camera_.Port());
         const auto start = std::chrono::steady_clock::now();
@@ -282,6 +284,56 @@ TEST_F(HttpClientTest, AStallFailsAfterTheTimeOutWhateverCameBefore)
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(waited, std::chrono::milliseconds(900)) << c.object;
         EXPECT_LT(waited, std::chrono::milliseconds(1600)) << c.object;
+    }
+}
+
+// One GET on a worker thread of the kernel's, so that CancelSynchronousIo can reach it.
+struct GetOnWorker {
+    inet::HttpConnection* connection;
+    const char* object;
+    std::optional<inet::Stage> failed;
+    std::chrono::steady_clock::time_point ended;
+
+    static DWORD Run(void* parameter)
+    {
+        auto& get = *static_cast<GetOnWorker*>(parameter);
+        try {
+            auto request = get.connection->OpenRequest("GET", get.object, kPictureRequest);
+            request->SendRequest();
+            ReadBody(*request);
+        } catch (const inet::InternetException& error) {
+            get.failed = error.stage();
+        }
+        get.ended = std::chrono::steady_clock::now();
+        return 0;
+    }
+};
+
+// CancelSynchronousIo ends a request that waits for a camera at once, in whichever stage it waits,
+// long before the camera's time-out.
+TEST_F(HttpClientTest, CancelSynchronousIoEndsAWaitingRequestAtOnce)
+{
+    session_.SetOption(inet::SessionOption::ReceiveTimeout, 5000);
+    struct Case {
+        const char* object;
+        inet::Stage stage;
+    };
+    for (const Case& c : {Case{"/stall", inet::Stage::Send}, Case{"/stall-after/0", inet::Stage::Read},
+                          Case{"/stall-after/100000", inet::Stage::Read}, Case{"/drip", inet::Stage::Read}}) {
+        auto connection = Connect(camera_.Port());
+        const int asked = camera_.RequestCount(c.object);
+        GetOnWorker get{connection.get(), c.object, std::nullopt, {}};
+        HANDLE worker = CreateThread(nullptr, 0, &GetOnWorker::Run, &get, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        while (camera_.RequestCount(c.object) == asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the request waits for the camera
+        const auto cancelled = std::chrono::steady_clock::now();
+        EXPECT_TRUE(CancelSynchronousIo(worker)) << c.object;
+        ASSERT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0) << c.object;
+        CloseHandle(worker);
+        EXPECT_EQ(get.failed, c.stage) << c.object;
+        EXPECT_LT(get.ended - cancelled, std::chrono::milliseconds(1000)) << c.object << ": well before the 5 s time-out";
+        EXPECT_EQ(Get(*connection, "/a.jpg").body, "picture bytes") << c.object << ": the connection recovers";
     }
 }
 

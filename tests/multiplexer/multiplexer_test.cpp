@@ -258,39 +258,77 @@ TEST_F(MultiplexerTest, IntervalIsMeasuredFromTheLastGrabAndAChangeDoesNotRestar
 
 // ---- deletion and Shutdown -------------------------------------------------------------------
 
-TEST_F(MultiplexerTest, DeletedSlotIsFreedOnlyAfterItsWorkerEnded) {
-  // The camera holds the request: the worker stays inside its fetch until the source times out.
-  const HWND pane = Pane(8, 8);
-  const SHORT stalled = CreateFor("/stall", pane);
-  // The camera has the request: the worker is inside its fetch, however long it took to get there.
-  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/stall") == 1; }));
-  mux_.DeleteFeed(stalled);
-  for (int i = 0; i < 10; ++i) mux_.Tidy();
-  EXPECT_EQ(GrabDone(mux_, stalled), 0) << "the slot must outlive its busy worker";
-  EXPECT_EQ(Create(nullptr, pane), stalled + 1) << "the id is not free yet";
+// Cameras that hold a fetch: one that never answers, one that stops after its headers, one that
+// drips two bytes a second. Left alone, each holds the worker for the image source's time-outs
+// (5 s without a byte, 20 s for a whole exchange).
+const char* const kHeldCameras[] = {"/stall", "/stall-after/0", "/drip"};
+// Well under those time-outs, well over a few tidy passes on a busy machine.
+constexpr auto kPromptly = std::chrono::milliseconds(2000);
 
-  // Shutdown waits for the stalled fetch to end (the image source's time-out) and frees both.
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(mux_.Shutdown(), S_OK);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_EQ(GrabDone(mux_, stalled), -7);
-  EXPECT_EQ(GrabDone(mux_, stalled + 1), -7);
-  EXPECT_EQ(Create(nullptr, pane), 0) << "the table is empty again";
+TEST_F(MultiplexerTest, DeleteFeedEndsTheHeldFetchAndTidyThenFreesTheSlot) {
+  for (const char* held : kHeldCameras) {
+    const HWND pane = Pane(8, 8);
+    const SHORT slot = CreateFor(held, pane);
+    ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount(held) == 1; })) << held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fetch waits for the camera
+    const auto deleted = std::chrono::steady_clock::now();
+    mux_.DeleteFeed(slot);
+    EXPECT_EQ(GrabDone(mux_, slot), 0) << held << ": the entry stays until Tidy";
+    EXPECT_EQ(Create(nullptr, pane), slot + 1) << held << ": the id is not free yet";
+    ASSERT_TRUE(WaitFor([&] { return GrabDone(mux_, slot) == -7; })) << held;
+    EXPECT_LT(std::chrono::steady_clock::now() - deleted, kPromptly) << held;
+    EXPECT_EQ(mux_.Shutdown(), S_OK);
+    EXPECT_EQ(Create(nullptr, pane), 0) << held << ": the table is empty again";
+    EXPECT_EQ(mux_.Shutdown(), S_OK);
+  }
 }
 
-// A camera that drips two bytes a second never lets a fetch time out step by step; Shutdown still
-// returns once the fetch has run for the image source's longest exchange (20 s), not when the
-// camera gives up (40 s).
-TEST_F(MultiplexerTest, ShutdownWaitsForADrippingCameraNoLongerThanOneWholeExchange) {
+TEST_F(MultiplexerTest, ShutdownEndsHeldFetchesAtOnce) {
   const HWND pane = Pane(8, 8);
-  CreateFor("/drip", pane);
-  ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount("/drip") == 1; }));
-  const auto fetchStarted = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (const char* held : kHeldCameras) CreateFor(held, pane);
+  ASSERT_TRUE(WaitFor([&] {
+    for (const char* held : kHeldCameras) {
+      if (camera_.RequestCount(held) != 1) return false;
+    }
+    return true;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(mux_.Shutdown(), S_OK);
-  const auto held = std::chrono::steady_clock::now() - fetchStarted;
-  EXPECT_LT(held, std::chrono::seconds(22));
-  EXPECT_GE(held, std::chrono::milliseconds(19000)) << "Shutdown waits for the fetch in progress";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly);
+  for (SHORT slot = 0; slot < 3; ++slot) EXPECT_EQ(GrabDone(mux_, slot), -7) << slot;
+}
+
+// A change of source ends the held fetch, and nothing of that fetch shows afterwards: the pane
+// keeps what it had (black) while the next camera holds its fetch too, instead of a white pane or
+// "Feed Error" for a camera it no longer shows. A working camera after that shows at once.
+TEST_F(MultiplexerTest, ChangeFeedSourceEndsTheHeldFetchAndKeepsNothingOfIt) {
+  camera_.SetPicture(QuadrantPicture(32, 32));
+  for (const char* held : kHeldCameras) {
+    const HWND pane = BlackPane(32, 32);
+    const SHORT slot = CreateFor(held, pane);
+    ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount(held) == 1; })) << held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const std::string next = std::string("/stall?after=") + held;
+    Url nextUrl(camera_.Url(next));
+    auto changed = std::chrono::steady_clock::now();
+    mux_.ChangeFeedSource(&nextUrl, slot);
+    ASSERT_TRUE(WaitFor([&] { return camera_.RequestCount(next) == 1; })) << held;
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, kPromptly) << held << ": the held fetch was ended";
+    for (int i = 0; i < 40; ++i) {
+      mux_.Tidy();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(ShowsEverywhere(pane, kBlack)) << held << ": nothing of the ended fetch is painted";
+
+    Url working(camera_.Url(std::string("/image.jpg?after=") + held));
+    changed = std::chrono::steady_clock::now();
+    mux_.ChangeFeedSource(&working, slot);
+    ASSERT_TRUE(WaitFor([&] { return ShowsQuadrantsIn(pane, RECT{0, 0, 32, 32}, 0); })) << held;
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, kPromptly) << held << ": the next held fetch was ended too";
+    mux_.DeleteFeed(slot);
+  }
 }
 
 TEST_F(MultiplexerTest, ShutdownFreesEverySlotAndASecondShutdownReturnsAtOnce) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/pending_io.h"
 #include "tests/platform/test_env.h"
 
 namespace {
@@ -215,6 +216,60 @@ TEST(Threads, HandleIsSignalledWithTheExitCodeWhenTheThreadEnds) {
     EXPECT_EQ(code, 17u);
     CloseHandle(thread);
     CloseHandle(go);
+}
+
+// A call of an I/O layer: it waits until it is woken, as a wait for the network does.
+struct CancellableCall {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);     // enter the call
+    HANDLE begun = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // the call waits
+    HANDLE woken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool outerCancelled = true;
+    bool innerCancelled = false;
+    bool laterCancelled = true;
+    ~CancellableCall() {
+        for (HANDLE event : {go, begun, woken}) CloseHandle(event);
+    }
+};
+
+DWORD WaitInCancellableCall(void* parameter) {
+    auto& call = *static_cast<CancellableCall*>(parameter);
+    WaitForSingleObject(call.go, INFINITE);
+    {
+        const kernel::PendingIo outer([] {});
+        {
+            const kernel::PendingIo inner([&call] { SetEvent(call.woken); });
+            SetEvent(call.begun);
+            WaitForSingleObject(call.woken, 10000);
+            call.innerCancelled = inner.Cancelled();
+        }
+        call.outerCancelled = outer.Cancelled();
+    }
+    const kernel::PendingIo later([] {});
+    call.laterCancelled = later.Cancelled();
+    return 0;
+}
+
+TEST(Threads, CancelSynchronousIoEndsOnlyTheCallTheThreadWaitsInNow) {
+    CancellableCall call;
+    HANDLE thread = CreateThread(nullptr, 0, &WaitInCancellableCall, &call, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_FALSE(CancelSynchronousIo(thread)) << "the thread waits in no call yet";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+
+    SetEvent(call.go);
+    ASSERT_EQ(WaitForSingleObject(call.begun, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(CancelSynchronousIo(thread));
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << "the cancel woke the call";
+    EXPECT_TRUE(call.innerCancelled);
+    EXPECT_FALSE(call.outerCancelled) << "only the innermost call is cancelled";
+    EXPECT_FALSE(call.laterCancelled) << "a call begun after the cancel is not";
+    EXPECT_FALSE(CancelSynchronousIo(thread)) << "the thread has ended";
+
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(CancelSynchronousIo(event));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(event);
+    CloseHandle(thread);
 }
 
 TEST(Threads, RefusesWhatItCannotDo) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_owner.h"
 #include "tests/support/scoped_env.h"
 
 namespace platform_test {
@@ -97,12 +98,7 @@ private:
     std::filesystem::path before_;
 };
 
-// Gives a file or folder to a user other than this process's, as another local user's files are;
-// false when that cannot be done (only root may give files away).
-inline bool GiveToAnotherUser(const std::string& path) {
-    constexpr uid_t kAnotherUser = 4321;
-    return ::geteuid() != kAnotherUser && ::chown(path.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
-}
+using rovovez::test::GiveToAnotherUser;
 
 // How a file and its folder may stand: as this user left them, or as another local user could
 // have made them, so that they could put their own code or settings there. `change` gives a

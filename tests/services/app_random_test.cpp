@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "build_revision.h"
 #include "platform/forms/services/app.h"
 #include "platform/forms/services/random.h"
 #include "tests/support/scoped_env.h"
@@ -38,6 +40,21 @@ TEST(AppTest, VersionPartsAreNotNegative) {
   EXPECT_GE(App::Major(), 1);
   EXPECT_GE(App::Minor(), 0);
   EXPECT_GE(App::Revision(), 0);
+}
+
+// The revision is the number of commits up to the one the build was made from.
+TEST(AppTest, RevisionCountsTheCommitsOfTheCheckout) {
+  if (std::string(ROVOVEZ_BUILD_COMMIT).empty()) GTEST_SKIP() << "the sources are no git checkout";
+  const std::string command =
+      "git -C '" ROVOVEZ_SOURCE_DIR "' rev-list --count " ROVOVEZ_BUILD_COMMIT " 2>/dev/null";
+  FILE* git = popen(command.c_str(), "r");
+  ASSERT_NE(git, nullptr);
+  char line[32] = {};
+  const bool read = std::fgets(line, sizeof line, git) != nullptr;
+  EXPECT_EQ(pclose(git), 0);
+  ASSERT_TRUE(read) << command;
+  EXPECT_EQ(App::Revision(), std::stoi(line));
+  EXPECT_GT(App::Revision(), 0);
 }
 
 std::vector<float> Draw(int count) {

@@ -1,9 +1,11 @@
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/services/html_help.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -147,6 +149,10 @@ TEST_F(HelpFileTest, TopicOpensInTheHelpWindowAndItsLinksWork) {
   EXPECT_EQ(shellOpened[0].toString(), "http://support.example/help");
   EXPECT_EQ(shellOpened[1].toString(), "mailto:support@example.com");
   EXPECT_TRUE(browser->toPlainText().contains("Start page"));
+
+  // Its own texts (a page's style sheet aside) are in the forms' font.
+  EXPECT_EQ(QFontInfo(browser->font()).family(), "Liberation Sans");
+  EXPECT_DOUBLE_EQ(QFontInfo(browser->font()).pointSizeF(), QFontInfo(DefaultFormFont()).pointSizeF());
 
   // A second call reuses the same window.
   EXPECT_EQ(HtmlHelp(nullptr, ChmPath() + "::/addrs.html", HH_DISPLAY_TOPIC, 0), window);

@@ -1,3 +1,4 @@
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/services/msgbox.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QFontInfo>
+#include <QLabel>
 #include <QTimer>
 
 #include "platform/forms/services/app.h"
@@ -86,6 +89,12 @@ class QtMessageBoxTest : public ::testing::Test {
       shownTitle_ = box->windowTitle();
       shownText_ = box->text();
       shownIcon_ = box->icon();
+      if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        shownFamily_ = QFontInfo(label->font()).family();
+        shownPoints_ = QFontInfo(label->font()).pointSizeF();
+        // The text wraps: at its width the label needs no more height than it has.
+        textFits_ = label->heightForWidth(label->width()) <= label->height();
+      }
       if (box->defaultButton()) shownDefault_ = box->defaultButton()->text().remove('&');
       for (QAbstractButton* button : box->buttons()) {
         shownButtons_ << button->text().remove('&');
@@ -96,7 +105,9 @@ class QtMessageBoxTest : public ::testing::Test {
     });
   }
 
-  QString shownTitle_, shownText_, shownDefault_;
+  QString shownTitle_, shownText_, shownDefault_, shownFamily_;
+  double shownPoints_ = 0;
+  bool textFits_ = false;
   QStringList shownButtons_;
   QMessageBox::Icon shownIcon_ = QMessageBox::NoIcon;
   QAbstractButton* clickable_ = nullptr;
@@ -160,6 +171,19 @@ TEST_F(QtMessageBoxTest, BoxShowsTitleTextIconAndDefaultButton) {
   ClickWhenShown("OK");
   MsgBox("Mismatch", vbOKOnly | vbExclamation, std::string("T"));
   EXPECT_EQ(shownIcon_, QMessageBox::Warning);
+}
+
+// A box looks like the forms: their default font (Liberation Sans for MS Sans Serif, 8 pt), also
+// when no form has been made yet, and its text has the room it needs.
+TEST_F(QtMessageBoxTest, TheBoxDrawsInTheFormsFont) {
+  ClickWhenShown("OK");
+  MsgBox("Acquired feeds have been added to the master feed list. You may now go back and adjust the feed names "
+         "if necessary.",
+         vbOKOnly, std::string("Rovovez"));
+  const QFontInfo forms(DefaultFormFont());  // 8 pt lands on whole pixels: 11 at 96 dpi
+  EXPECT_EQ(shownFamily_, "Liberation Sans");
+  EXPECT_DOUBLE_EQ(shownPoints_, forms.pointSizeF());
+  EXPECT_TRUE(textFits_);
 }
 
 TEST_F(QtMessageBoxTest, TimersKeepTickingWhileTheBoxIsOpen) {

@@ -57,52 +57,96 @@ TEST_F(XmlDocumentTest, ADocumentThatDoesNotParseHasNoDocumentElement) {
   EXPECT_FALSE(missing.DocumentElement().has_value());
 }
 
-TEST_F(XmlDocumentTest, ExternalEntitiesAreNeverFetchedNorExpanded) {
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Nested(int levels) { return Repeated("<a>", levels) + Repeated("</a>", levels); }
+
+// Ten letters, ten times ten at each of nine levels: a gigabyte from a few hundred bytes.
+std::string GigabyteOfEntities() {
+  std::string declarations = "<!ENTITY a0 \"xxxxxxxxxx\">";
+  for (int level = 1; level <= 9; ++level) {
+    declarations += "<!ENTITY a" + std::to_string(level) + " \"" + Repeated("&a" + std::to_string(level - 1) + ";", 10) + "\">";
+  }
+  return "<!DOCTYPE feeds [" + declarations + "]><feeds><feed name=\"&a9;\"/></feeds>";
+}
+
+// A well-formed document of exactly `size` bytes: one feed and a comment that fills the rest.
+std::string OfSize(std::size_t size) {
+  const std::string head = "<feeds><feed name=\"Yard\"/><!--", tail = "--></feeds>";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(XmlDocumentTest, HostileDocumentsAreRefusedWithTheirReasonAndNothingIsFetched) {
   rovovez::test::CameraServer server;
   QFile secret(folder_.filePath("secret.txt"));
   ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
   secret.write("TOP-SECRET");
   secret.close();
   const std::string fileUrl = "file://" + folder_.filePath("secret.txt").toStdString();
-  // A reference to an external general entity stops the load; an unread parameter entity leaves the
-  // reference it would have declared unresolved, so the name holds no outside text either way.
   struct Case {
     const char* what;
-    std::string declaration;
-    bool loads;
+    std::string text;
+    std::string reason;  // a part of ParseError(); empty when the document loads
   };
   const std::vector<Case> cases = {
-      {"network entity", "<!ENTITY e SYSTEM \"" + server.Url("/entity") + "\">", false},
-      {"file entity", "<!ENTITY e SYSTEM \"" + fileUrl + "\">", false},
-      {"parameter entity", "<!ENTITY % p SYSTEM \"" + server.Url("/dtd") + "\"> %p;", true},
+      {"256 levels", Nested(256), ""},
+      {"257 levels", Nested(257), "elements are nested more than 256 levels deep at line 1"},
+      {"160,000 levels", Nested(160000), "more than 256 levels deep"},
+      {"an internal entity", "<!DOCTYPE feeds [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><feeds>" +
+                                 Repeated("<feed name=\"&e;\"/>", 100) + "</feeds>",
+       "declares entities"},
+      {"a gigabyte of entities", GigabyteOfEntities(), "declares entities"},
+      {"a network entity",
+       "<!DOCTYPE feeds [<!ENTITY e SYSTEM \"" + server.Url("/entity") + "\">]><feeds><feed name=\"&e;\"/></feeds>",
+       "declares entities"},
+      {"a file entity", "<!DOCTYPE feeds [<!ENTITY e SYSTEM \"" + fileUrl + "\">]><feeds><feed name=\"&e;\"/></feeds>",
+       "declares entities"},
+      {"a parameter entity", "<!DOCTYPE feeds [<!ENTITY % p SYSTEM \"" + server.Url("/dtd") + "\"> %p;]><feeds/>",
+       "declares entities"},
+      {"an external subset", "<!DOCTYPE feeds SYSTEM \"" + server.Url("/feeds.dtd") + "\"><feeds/>", ""},
+      {"an entity of the external subset",
+       "<!DOCTYPE feeds SYSTEM \"" + server.Url("/feeds.dtd") + "\"><feeds>\n<feed>&e;</feed></feeds>", "line 2"},
+      {"predefined entities and character references", "<feeds><feed name=\"&lt;&#65;&#x42;&gt;\"/></feeds>", ""},
+      {"exactly 16 MiB", OfSize(16u << 20), ""},
+      {"one byte more than 16 MiB", OfSize((16u << 20) + 1), "the file is larger than 16 MiB"},
   };
   for (const Case& c : cases) {
     XmlDocument list;
-    EXPECT_EQ(list.Load(Write("<?xml version=\"1.0\"?><!DOCTYPE feeds [" + c.declaration + "]>"
-                              "<feeds><feed name=\"&e;\"/></feeds>")),
-              c.loads)
-        << c.what << ": " << list.ParseError();
-    if (c.loads) {
-      const auto children = list.DocumentElement()->ChildNodes();
-      ASSERT_EQ(children.size(), 1u) << c.what;
-      EXPECT_EQ(children[0].Attribute("name").value_or("").find("TOP-SECRET"), std::string::npos) << c.what;
-    }
+    const bool loaded = list.Load(Write(c.text));
+    EXPECT_EQ(loaded, c.reason.empty()) << c.what << ": " << list.ParseError();
+    EXPECT_EQ(list.DocumentElement().has_value(), loaded) << c.what;
+    EXPECT_NE(list.ParseError().find(c.reason), std::string::npos) << c.what << ": " << list.ParseError();
   }
-  XmlDocument external;
-  const std::string externalSubset = "<!DOCTYPE feeds SYSTEM \"" + server.Url("/feeds.dtd") + "\">";
-  EXPECT_TRUE(external.Load(Write(externalSubset + "<feeds/>"))) << external.ParseError();
   EXPECT_EQ(server.RequestCount(), 0) << "the parser asked the network for an entity or DTD";
 }
 
-TEST_F(XmlDocumentTest, AnEntityThatWouldExpandToAGigabyteIsRefused) {
-  std::string declarations = "<!ENTITY a0 \"xxxxxxxxxx\">";  // ten letters, ten times ten at each level
-  for (int level = 1; level <= 9; ++level) {
-    std::string expansion;
-    for (int copy = 0; copy < 10; ++copy) expansion += "&a" + std::to_string(level - 1) + ";";
-    declarations += "<!ENTITY a" + std::to_string(level) + " \"" + expansion + "\">";
-  }
+TEST_F(XmlDocumentTest, TextAroundReferencesIsOneNodeAndCDataIsItsOwn) {
   XmlDocument list;
-  EXPECT_FALSE(list.Load(Write("<!DOCTYPE feeds [" + declarations + "]><feeds><feed name=\"&a9;\"/></feeds>"))) << list.ParseError();
+  ASSERT_TRUE(list.Load(Write("<feeds>a &amp; b &#67;<![CDATA[<x>]]><feed name=\"&lt;&#65;&#x42;&gt;\"/>\n"
+                              "<?stamp 2024?></feeds>")))
+      << list.ParseError();
+  const std::vector<XmlNode> children = list.DocumentElement()->ChildNodes();
+  std::vector<std::string> names;
+  for (const XmlNode& child : children) names.push_back(child.NodeName());
+  EXPECT_EQ(names, (std::vector<std::string>{"#text", "#cdata-section", "feed", "stamp"}));
+  EXPECT_EQ(children[2].Attribute("name"), std::optional<std::string>("<AB>"));
+  EXPECT_TRUE(children[2].ChildNodes().empty());
+}
+
+TEST_F(XmlDocumentTest, LoadingAgainReplacesTheDocument) {
+  XmlDocument list;
+  ASSERT_TRUE(list.Load(Write("<feeds><feed name=\"A\"/><feed name=\"B\"/></feeds>")));
+  ASSERT_TRUE(list.Load(Write("<cams><cam name=\"C\"/></cams>")));
+  const auto root = list.DocumentElement();
+  EXPECT_EQ(root->NodeName(), "cams");
+  ASSERT_EQ(root->ChildNodes().size(), 1u);
+  EXPECT_EQ(root->ChildNodes()[0].Attribute("name"), std::optional<std::string>("C"));
+  EXPECT_FALSE(list.Load(Write("<cams>")));
   EXPECT_FALSE(list.DocumentElement().has_value());
 }
 

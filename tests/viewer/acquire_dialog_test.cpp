@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/forms/services/app.h"
+#include "platform/forms/services/chm_file.h"
 #include "platform/forms/services/msgbox.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/camera_server.h"
@@ -65,6 +68,11 @@ class AcquireDialogTest : public ::testing::Test {
   }
   static std::string Prompt(const std::vector<forms::MsgBoxRequest>& shown) {
     return shown.size() == 1 ? shown[0].prompt : "(" + std::to_string(shown.size()) + " messages)";
+  }
+  // The message alone: a failure gives its reason on the lines below it.
+  static std::string FirstLine(const std::vector<forms::MsgBoxRequest>& shown) {
+    const std::string prompt = Prompt(shown);
+    return prompt.substr(0, prompt.find('\n'));
   }
 
   QApplication& app_ = forms::test::EnsureApplication();
@@ -175,34 +183,6 @@ TEST_F(AcquireDialogTest, AConsoleServersXmlListGivesOneFeedPerElement) {
   EXPECT_TRUE(std::filesystem::exists(UserFolder() / "tmplist.xml"));
 }
 
-TEST_F(AcquireDialogTest, BrokenXmlListsEndInTheErrorMessageKeepingWhatCameBefore) {
-  const std::string entityUrl = camera_.Url("/entity");
-  struct Case {
-    const char* what;
-    std::string list;
-    int feedsBefore;  // feeds put in before the error, which stay
-  };
-  const std::vector<Case> cases = {
-      {"not XML", "Yard,Gate", 0},
-      {"a comment among the feeds", "<feeds><feed name=\"A\"/><!-- x --><feed name=\"B\"/></feeds>", 1},
-      {"an element without a name", "<feeds><feed name=\"A\"/><feed id=\"3\"/></feeds>", 1},
-      {"an external entity",
-       "<!DOCTYPE feeds [<!ENTITY e SYSTEM \"" + entityUrl + "\">]><feeds><feed name=\"&e;\"/></feeds>", 0},
-      {"a name too long for the settings file",
-       "<feeds><feed name=\"A\"/><feed name=\"" + std::string(127, 'n') + "\"/></feeds>", 1},
-  };
-  for (const Case& c : cases) {
-    common = Common{};
-    camera_.SetPicture("/feedlist.xml", c.list);
-    dialog_.Show();
-    EXPECT_EQ(Prompt(Acquire(kConsoleSource, "127.0.0.1:" + std::to_string(camera_.Port()))), kFailed) << c.what;
-    EXPECT_TRUE(dialog_.Visible()) << c.what << ": the dialog stays for another try";
-    EXPECT_EQ(common.FeedCount, c.feedsBefore) << c.what;
-  }
-  EXPECT_EQ(camera_.RequestCount("/entity"), 0);
-  EXPECT_EQ(camera_.RequestCount("/feedlist.txt"), 0);
-}
-
 TEST_F(AcquireDialogTest, WithoutAnXmlListTheTextListIsRead) {
   struct Case {
     std::string list;
@@ -241,12 +221,14 @@ TEST_F(AcquireDialogTest, ServersThatOfferNoListOrCannotBeReachedSaySo) {
   };
   for (const Case& c : {Case{"no list at all (404)", address, kNotSupported},
                         Case{"a list that needs credentials (401)", address + "/basic", kNotSupported},
-                        Case{"a server that cannot be reached", "127.0.0.1:" + std::to_string(closedPort), kFailed},
-                        Case{"a list of 20 MiB", address + "/bytes/20971520?", kFailed}}) {
+                        Case{"a server that cannot be reached", "127.0.0.1:" + std::to_string(closedPort), kFailed}}) {
     common = Common{};
     dialog_.Show();
     const auto shown = Acquire(kConsoleSource, c.address);
-    EXPECT_EQ(Prompt(shown), c.prompt) << c.what;
+    EXPECT_EQ(FirstLine(shown), c.prompt) << c.what;
+    if (c.prompt == kFailed) {
+      EXPECT_NE(Prompt(shown).find("\n\nUnable to connect to remote host: "), std::string::npos) << Prompt(shown);
+    }
     if (c.prompt == kNotSupported) {
       EXPECT_EQ(shown.at(0).title, "Kestrin Feed List Acquire") << c.what;
       EXPECT_EQ(shown.at(0).style, forms::vbOKOnly | forms::vbExclamation) << c.what;
@@ -269,10 +251,93 @@ TEST_F(AcquireDialogTest, BothButtonsStayDisabledWhileTheWindowsGoOnDuringADownl
     buttonsWereDisabled = buttonsWereDisabled && !dialog_.Command1.Enabled() && !dialog_.Command2.Enabled();
   });
   ticker.start(50);
-  EXPECT_EQ(Prompt(Acquire(kConsoleSource, "127.0.0.1:" + std::to_string(camera_.Port()) + "/stall?")), kFailed);
+  const auto shown = Acquire(kConsoleSource, "127.0.0.1:" + std::to_string(camera_.Port()) + "/stall?");
+  EXPECT_EQ(FirstLine(shown), kFailed);
+  EXPECT_NE(Prompt(shown).find("\n\nRequest timed out"), std::string::npos) << Prompt(shown);
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(buttonsWereDisabled);
 }
+
+// Lists a hostile server may hand out. Each ends in the error message with its reason on the lines
+// after it; what was put in before the failure stays.
+struct HostileList {
+  const char* what;
+  std::string target;  // what the address names below the server, "" for the list at /feedlist.xml
+  std::string list;    // served as /feedlist.xml
+  std::string reason;  // a part of the reason shown below the message
+  int feedsKept;
+};
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Nested(int levels) {
+  return "<feeds><feed name=\"Yard\"/>" + Repeated("<a>", levels) + Repeated("</a>", levels) + "</feeds>";
+}
+
+// One entity of 4,000 letters, referred to again and again inside a feed's element.
+std::string EntityBomb(int references) {
+  return "<!DOCTYPE feeds [<!ENTITY e \"" + std::string(4000, 'x') + "\">]><feeds><feed name=\"Yard\">" +
+         Repeated("&e;", references) + "</feed></feeds>";
+}
+
+std::string ManyFeeds(int count) {
+  std::string list = "<feeds>\n";
+  for (int i = 1; i <= count; ++i) list += "<feed name=\"Feed " + std::to_string(i) + "\"/>\n";
+  return list + "</feeds>\n";
+}
+
+std::string PrintCaseName(const ::testing::TestParamInfo<HostileList>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+void PrintTo(const HostileList& c, std::ostream* out) { *out << c.what; }
+
+class HostileListTest : public AcquireDialogTest, public ::testing::WithParamInterface<HostileList> {};
+
+TEST_P(HostileListTest, EndsInTheErrorMessageWithItsReason) {
+  const HostileList& c = GetParam();
+  camera_.SetPicture("/feedlist.xml", c.list);
+  dialog_.Show();
+  const auto shown = Acquire(kConsoleSource, "127.0.0.1:" + std::to_string(camera_.Port()) + c.target);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(FirstLine(shown), kFailed) << "the message stays the first line";
+  EXPECT_NE(shown[0].prompt.find(c.reason, std::strlen(kFailed)), std::string::npos) << shown[0].prompt;
+  EXPECT_EQ(shown[0].style, forms::vbOKOnly);
+  EXPECT_EQ(shown[0].title, forms::App::Title());
+  EXPECT_TRUE(dialog_.Visible()) << "the dialog stays for another try";
+  EXPECT_EQ(common.FeedCount, c.feedsKept);
+  EXPECT_EQ(camera_.RequestCount("/feedlist.txt"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HostileListTest,
+    ::testing::Values(
+        HostileList{"nested 80000 levels", "", Nested(80000), "more than 256 levels deep", 0},
+        HostileList{"nested 160000 levels", "", Nested(160000), "more than 256 levels deep", 0},
+        HostileList{"entity of 4000 letters in a 300 KB list", "", EntityBomb(100000), "declares entities", 0},
+        HostileList{"entity of 4000 letters in a 1.2 MB list", "", EntityBomb(400000), "declares entities", 0},
+        HostileList{"32768 feeds", "", ManyFeeds(32768), "at most 32,767 feeds", 32767},
+        HostileList{"a name of 127 bytes", "",
+                    "<feeds><feed name=\"A\"/><feed name=\"" + std::string(127, 'n') + "\"/></feeds>",
+                    "A feed name is 127 bytes long; the settings file keeps at most 126 bytes.", 1},
+        HostileList{"a body of 20 MiB", "/bytes/20971520?", "", "the list is larger than 16 MiB", 0},
+        HostileList{"an XML error", "", "<feeds>\n<feed name=\"A\"/>\n<feed name=\"B\">\n</feeds>\n", "at line 4", 0},
+        HostileList{"no XML", "", "Yard,Gate", "The feed list does not read as XML: ", 0},
+        HostileList{"an external entity", "",
+                    "<!DOCTYPE feeds [<!ENTITY e SYSTEM \"http://127.0.0.1:9/e\">]><feeds><feed name=\"&e;\"/></feeds>",
+                    "declares entities", 0},
+        HostileList{"a comment among the feeds", "", "<feeds><feed name=\"A\"/><!-- x --><feed name=\"B\"/></feeds>",
+                    "The feed list holds a node that is no element.", 1},
+        HostileList{"an element without a name", "", "<feeds><feed name=\"A\"/><feed id=\"3\"/></feeds>",
+                    "A feed of the list has no name.", 1}),
+    PrintCaseName);
 
 TEST(AcquireHelpers, StatusRuleAndURLEncode) {
   EXPECT_EQ(StatusFromHeader("HTTP/1.0 200 OK\r\nServer: x\r\n"), 200);
@@ -283,6 +348,21 @@ TEST(AcquireHelpers, StatusRuleAndURLEncode) {
   EXPECT_EQ(URLEncode(QStringLiteral("Front Door")), "Front%20Door");
   EXPECT_EQ(URLEncode(QStringLiteral("a_b-c~d.e\t/")), "a_b-c~d.e%09%2F");
   EXPECT_EQ(URLEncode(QStringLiteral("Tür")), "T%C3%BCr");
+}
+
+// The manual's table of image sources names each source as the dialog lists it.
+TEST_F(AcquireDialogTest, TheManualNamesEverySourceAsTheDialogListsIt) {
+  std::string error;
+  const auto help = forms::ChmFile::Open(forms::App::Path() + "/Help/Rovovez.chm", &error);
+  ASSERT_NE(help, nullptr) << error;
+  const auto read = help->Read("/feeds.html");
+  ASSERT_TRUE(read.has_value());
+  const std::string page = read->toStdString();
+  ASSERT_EQ(dialog_.KR_Source.ListCount(), 6);
+  for (forms::Integer i = 0; i < dialog_.KR_Source.ListCount(); ++i) {
+    const std::string name = dialog_.KR_Source.List(i).toStdString();
+    EXPECT_NE(page.find("<tr><td>" + name + "</td>"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

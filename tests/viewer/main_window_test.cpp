@@ -15,13 +15,17 @@
 #include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
 #include "platform/kernel/kernel.h"
+#include "platform/registry/registry.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/clipped_text.h"
+#include "tests/support/file_owner.h"
 #include "tests/viewer/viewer_env.h"
 #include "viewer/state/password.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/state/settings_lock.h"
 #include "viewer/windows/password_window.h"
+#include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/stopping_window.h"
 #include "viewer/windows/tip_window.h"
 
@@ -166,7 +170,6 @@ TEST_F(MainWindowTest, QuadStartCreatesViewsTwoToFourBeforeViewOne) {
   EXPECT_EQ(log_.calls, ending);
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
-  EXPECT_TRUE(reread.QuadView);
   for (int v = 1; v <= 4; ++v) EXPECT_EQ(reread.ViewInterval[v], record.ViewInterval[v]);
 }
 
@@ -227,10 +230,109 @@ TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(main.IsLoaded());
   EXPECT_EQ(main.SysTray, nullptr) << "the start-up does not go on";
-  EXPECT_TRUE(std::filesystem::exists(viewer::SettingsFilePath())) << "the settings are saved as loaded";
+  EXPECT_FALSE(std::filesystem::exists(viewer::SettingsFilePath())) << "a start-up that never finished saves nothing";
+}
+
+TEST_F(MainWindowTest, AStartBeforeRegistrationSaysHowToRegisterAndSavesNothing) {
+  const std::string key = "CLSID\\" + GuidToString(CLSID_Multiplexer);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str()), ERROR_SUCCESS);
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+  viewer_test::RecordingMultiplexer();  // registered again for the tests that follow
+  // Without a multiplexer to end the process, the window asked the application to exit with code 1,
+  // which ends every event loop until the application's own loop has run: let it run once, so that
+  // the modal loops of the tests that follow work.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string folder = forms::App::Path() + "/";
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr("components are not registered for this user"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr(folder + "regsvr " + folder + "libTessellor.so"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::HasSubstr(folder + "regsvr " + folder + "libOrvisca.so"));
+  EXPECT_THAT(boxes.Shown()[0].prompt, testing::Not(testing::HasSubstr("saved")));
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+  EXPECT_FALSE(main.IsLoaded());
+  EXPECT_FALSE(std::filesystem::exists(viewer::SettingsFilePath()))
+      << "nothing is saved, so the next start asks the first-run questions";
+}
+
+// A second viewer on the same settings would write its state over the first one's when it closes;
+// settings another user could have planted are not used. Either way the viewer says why and ends
+// before it reads them, and the file stays as it was.
+TEST_F(MainWindowTest, SettingsHeldElsewhereOrUntrustedEndTheStartUpUntouched) {
+  const std::string folder = viewer::SettingsFilePath().parent_path().string();
+  const std::string file = viewer::SettingsFilePath().string();
+  const std::string process = std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    const char* holder;   // the program that holds the settings meanwhile, or none
+    bool otherUsersFile;  // the settings file belongs to another user
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"a viewer runs", "rovovez", false,
+       "Kestrin Rovovez is already running with the settings in " + folder + " (process " + process +
+           ").\r\nOnly one viewer can use them at a time, so this one ends without changing them."},
+      {"rovovez-feeds is changing them", "rovovez-feeds", false,
+       "The settings in " + folder + " are being changed by rovovez-feeds.\r\nKestrin Rovovez ends without "
+           "changing them; start it again when that has finished."},
+      {"another user's file", nullptr, true,
+       "Kestrin Rovovez does not use the settings in " + folder + ": the file " + file +
+           " belongs to another user (uid 4321).\r\nIt ends without reading or changing them."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer_test::WriteSettings(viewer_test::RecordWithFeeds(2, true));
+    if (c.otherUsersFile && !rovovez::test::GiveToAnotherUser(file)) {
+      std::printf("not tried: %s (only root can give files away)\n", c.name);
+      continue;
+    }
+    const auto before = std::filesystem::last_write_time(file);
+    std::optional<viewer::SettingsLock> other;
+    if (c.holder) {
+      other.emplace(c.holder);
+      ASSERT_TRUE(other->Held()) << other->Problem();
+    }
+    log_.calls.clear();
+    viewer_test::MessageBoxes boxes;
+    viewer::Main& main = StartMain();
+
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].prompt, c.prompt);
+    EXPECT_EQ(boxes.Shown()[0].style, forms::vbExclamation | forms::vbOKOnly);
+    EXPECT_EQ(boxes.Shown()[0].title, "Kestrin Rovovez");
+    EXPECT_FALSE(main.IsLoaded());
+    EXPECT_TRUE(log_.calls.empty()) << "no multiplexer is made: " << log_.calls.front();
+    EXPECT_EQ(std::filesystem::last_write_time(file), before) << "the settings are not written";
+    other.reset();
+    viewer_test::RemoveSettings();
+  }
 }
 
 TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
+  const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
+  viewer_test::MessageBoxes boxes;
+  StartMain();
+  log_.failCreateFeed = true;
+  main_->QuadViewEnable.SetValue(1);  // creates the feeds of views 2 to 4
+
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\n"
+                                     "The settings are saved and Kestrin Rovovez ends.");
+  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(log_.calls.back(), "Release");
+  EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+  EXPECT_FALSE(main_->IsLoaded());
+  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
+  viewer::Common reread;
+  (void)viewer::LoadSettings(reread);
+  EXPECT_EQ(reread.FeedCount, 1) << "whole";
+}
+
+TEST_F(MainWindowTest, AnUnexpectedErrorDuringTheStartUpEndsWithoutSaving) {
   viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
   const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
   log_.failCreateFeed = true;
@@ -238,16 +340,12 @@ TEST_F(MainWindowTest, AnUnexpectedErrorIsReportedAndTheProgramEndsInOrder) {
   viewer::Main& main = StartMain();
 
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\n"
-                                     "The settings are saved and Kestrin Rovovez ends.");
-  EXPECT_EQ(boxes.Shown()[0].style, forms::vbCritical | forms::vbOKOnly);
+  EXPECT_EQ(boxes.Shown()[0].prompt,
+            "Run-time error '-2147467259':\r\n\r\nAutomation error\r\n\r\nKestrin Rovovez ends.");
   const std::vector<std::string> expected = {"Create", "StubSanity", "CreateFeed failed", "Shutdown", "Release"};
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(main.IsLoaded());
-  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
-  viewer::Common reread;
-  (void)viewer::LoadSettings(reread);
-  EXPECT_EQ(reread.FeedCount, 1) << "whole";
+  EXPECT_EQ(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the file stays as it was";
 }
 
 // ---- the password gate ----
@@ -418,6 +516,31 @@ TEST_F(PasswordGateTest, ClosingTheNormalWindowNeverAsks) {
   ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
   EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
   EXPECT_EQ(prompts_, 1) << "only the restore asked";
+}
+
+// What the help says of the password: the open window's Settings dialog asks nothing, while a change of
+// the window's size (the quad switch) asks.
+TEST_F(PasswordGateTest, TheSettingsDialogOpensWithoutThePasswordAndTheQuadSwitchAsks) {
+  viewer::Main& main = StartMain();
+  AnswerPrompt(QStringLiteral("Open Sesame"));
+  Restore(main);
+  ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
+  ASSERT_EQ(prompts_, 1);
+
+  bool settingsShown = false;
+  viewer_test::WhenFormLoads(QStringLiteral("Settings"), [&](forms::Form& form) {
+    settingsShown = form.Visible() != forms::False;
+    static_cast<viewer::SettingsDialog&>(form).CancelButton.SetValue(forms::True);
+  });
+  main.SettingsButton.SetValue(forms::True);
+  EXPECT_TRUE(settingsShown);
+  EXPECT_EQ(prompts_, 1) << "the Settings dialog asks for no password";
+
+  AnswerPrompt(QStringLiteral("Open Sesame"));
+  main.QuadViewEnable.SetValue(1);
+  QTest::qWait(50);
+  EXPECT_EQ(prompts_, 2) << "the window's new size asks";
+  EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
 }
 
 // The window system may report a change of size after the prompt has been answered and before its

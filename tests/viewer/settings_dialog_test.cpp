@@ -355,22 +355,79 @@ TEST_F(SettingsDialogTest, OkCopiesMasterUrlsIntoEveryViewEntryOfTheNameAndResta
   EXPECT_TRUE(SourceChanges().empty()) << "no running feeds before the start-up has made them";
 }
 
-TEST_F(SettingsDialogTest, AcquireAsksAboutAnUnsavedEditAndRebuildsTheList) {
-  SettingsDialog& d = Open();
-  d.FeedURL.SetText(QStringLiteral("http://typed/x.jpg"));
-  d.FeedName.SetText(QStringLiteral("Typed"));
-  // The acquisition dialog runs modal; close it as the operator would.
+// The acquisition dialog runs modal; the operator closes it at once.
+void CloseAcquisitionWhenShown() {
   QTimer::singleShot(0, [] {
     if (forms::Form* acquire = forms::FindLoadedForm(QStringLiteral("Acquire"))) acquire->Hide();
   });
-  const auto asked = WithAnswer(forms::vbNo, [&] { Click(d.Command1); });
-  EXPECT_EQ(asked, std::vector<std::string>{
-                       "You have edited the feed data, but not saved it. Using the acquire feature will lose that "
-                       "edited data. Proceed?"});
-  EXPECT_EQ(common.FeedCount, 3) << "No goes on without saving";
+}
+
+TEST_F(SettingsDialogTest, AcquireWithAnUnsavedEditProceedsOnYesAndStaysOnNo) {
+  const std::vector<std::string> question = {
+      "You have edited the feed data, but not saved it. Using the acquire feature will lose that edited data. "
+      "Proceed?"};
+  SettingsDialog& d = Open();
+  d.Tabs.SetTab(1);
+  d.FeedURL.SetText(QStringLiteral("http://typed/x.jpg"));
+  d.FeedName.SetText(QStringLiteral("Typed"));
+  CloseAcquisitionWhenShown();  // should No open it after all
+  EXPECT_EQ(WithAnswer(forms::vbNo, [&] { Click(d.Command1); }), question);
+  EXPECT_EQ(d.FeedName.Text(), "Typed");
+  EXPECT_EQ(d.FeedURL.Text(), "http://typed/x.jpg") << "No does not proceed: the edit stays in the boxes";
+
+  CloseAcquisitionWhenShown();
+  EXPECT_EQ(WithAnswer(forms::vbYes, [&] { Click(d.Command1); }), question);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Gate", "Yard", "Road"})) << "Yes loses the edit, as it says";
   EXPECT_EQ(d.FeedBox.ListIndex(), 0);
   EXPECT_EQ(d.FeedName.Text(), "Gate") << "the boxes show the first feed afterwards";
   EXPECT_TRUE(d.DeleteFeed.Enabled());
+}
+
+TEST_F(SettingsDialogTest, NoAnswerWritesAFeedWithoutANameOverAnotherFeed) {
+  for (const forms::MsgBoxResult answer : {forms::vbYes, forms::vbNo}) {
+    SettingsDialog& d = Open();
+    d.Tabs.SetTab(1);
+    d.FeedName.SetText(QString());
+    d.FeedURL.SetText(QStringLiteral("http://typed/x.jpg"));
+    CloseAcquisitionWhenShown();
+    WithAnswer(answer, [&] { Click(d.Command1); });
+    d.FeedName.SetText(QString());
+    d.FeedURL.SetText(QStringLiteral("http://typed/y.jpg"));
+    WithAnswer(answer, [&] { Click(d.OKButton); });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Gate", "Yard", "Road"})) << static_cast<int>(answer);
+    EXPECT_EQ(common.Feeds[1].URL, "http://gate/a.jpg") << static_cast<int>(answer);
+    if (d.IsLoaded()) d.Unload();
+  }
+}
+
+TEST_F(SettingsDialogTest, OkKeepsTheDialogAndTheEditWhenTheSaveItAskedForIsRefused) {
+  SettingsDialog& d = Open();
+  d.Check1.SetValue(1);
+  d.PassChanged = True;
+  d.Text1.SetText(QStringLiteral("secret"));
+  d.Text2.SetText(QStringLiteral("secret"));
+  d.FullScreenCheck.SetValue(1);
+  d.FeedBox.SetListIndex(0);
+  const QString tooLong = QStringLiteral("http://gate/") + QString(120, QLatin1Char('x'));
+  d.FeedURL.SetText(tooLong);
+  const auto asked = WithAnswer(forms::vbYes, [&] { Click(d.OKButton); });
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "You have edited the feed URL but not saved it. Save now?");
+  EXPECT_NE(asked[1].find("126 bytes"), std::string::npos) << asked[1];
+  EXPECT_TRUE(d.IsLoaded()) << "the dialog stays open";
+  EXPECT_EQ(d.FeedURL.Text(), tooLong) << "with the edit in place";
+  EXPECT_EQ(saves_, 0) << "nothing is written";
+  EXPECT_FALSE(common.FullScreenOnStartup) << "no option is applied";
+  EXPECT_FALSE(PasswordIsSet(common)) << "nor the new password";
+  EXPECT_EQ(common.Feeds[1].URL, "http://gate/a.jpg");
+
+  d.FeedURL.SetText(QStringLiteral("http://gate/short.jpg"));
+  WithAnswer(forms::vbYes, [&] { Click(d.OKButton); });
+  EXPECT_FALSE(d.IsLoaded());
+  EXPECT_EQ(common.Feeds[1].URL, "http://gate/short.jpg");
+  EXPECT_TRUE(common.FullScreenOnStartup);
+  EXPECT_TRUE(PasswordIsSet(common));
+  EXPECT_EQ(saves_, 1);
 }
 
 }  // namespace

@@ -13,16 +13,22 @@
 namespace viewer_test {
 
 RecordingLog& RecordingMultiplexer() {
-  static RecordingLog* const log = [] {
+  struct Server {
+    DllRegisterServerFn registerServer;
+    RecordingLog* log;
+  };
+  static const Server server = [] {
     HMODULE module = LoadLibraryA(RECORDING_MULTIPLEXER_PATH);
     if (module == nullptr) throw std::runtime_error("cannot load the recording multiplexer");
-    auto registerServer = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer"));
     auto logOf = reinterpret_cast<RecordingLogFn>(GetProcAddress(module, kRecordingLogExport));
-    if (registerServer == nullptr || logOf == nullptr || FAILED(registerServer())) {
-      throw std::runtime_error("cannot register the recording multiplexer");
-    }
-    return logOf();
+    return Server{reinterpret_cast<DllRegisterServerFn>(GetProcAddress(module, "DllRegisterServer")),
+                  logOf ? logOf() : nullptr};
   }();
+  // Registered every time: a test may have taken the registration away.
+  if (server.registerServer == nullptr || server.log == nullptr || FAILED(server.registerServer())) {
+    throw std::runtime_error("cannot register the recording multiplexer");
+  }
+  RecordingLog* const log = server.log;
   log->calls.clear();
   log->observer = nullptr;
   log->stubSanity = 0;

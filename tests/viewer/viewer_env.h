@@ -17,7 +17,8 @@
 
 namespace viewer_test {
 
-// Registers the recording multiplexer (once) and returns its log, emptied, answering StubSanity 0.
+// Registers the recording multiplexer (again, should a test have removed it) and returns its log, emptied,
+// answering StubSanity 0.
 RecordingLog& RecordingMultiplexer();
 
 // The record as the state store would load it from no file, for a test to fill and write.

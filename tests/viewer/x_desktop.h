@@ -29,7 +29,10 @@ inline constexpr std::uint32_t kTab = 0xff09;
 inline constexpr std::uint32_t kEscape = 0xff1b;
 inline constexpr std::uint32_t kF1 = 0xffbe;
 inline constexpr std::uint32_t kRight = 0xff53;
+inline constexpr std::uint32_t kDown = 0xff54;
 inline constexpr std::uint32_t kSpace = 0x20;
+inline constexpr std::uint32_t kEnd = 0xff57;
+inline constexpr std::uint32_t kBackSpace = 0xff08;
 
 class Desktop {
  public:

@@ -1,21 +1,19 @@
 // The real program from an empty settings folder, driven as a person drives it: on its own Xvfb with
-// openbox, with the pointer and the keyboard through the X server. The first start asks whether to
-// add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." fetches a console
+// openbox, with the pointer and the keyboard through the X server. A start before the components are
+// registered says how to register them and writes nothing. The first start asks whether to
+// add feeds (Yes), opens the Settings dialog on "Camera Feeds", where "Acquire..." is refused two
+// hostile lists (too deep, a name too long: the message and its reason) and then fetches a console
 // server's feed list from the loopback camera; OK, then the view list of view 1 gets two of the
 // feeds; the tip of the day is told not to come again; the pane shows the first feed's picture; the
 // Help window and the help file open; the window is closed (exit code 0, settings file written). The
 // second start asks nothing and shows the same feed from the saved file.
 // Every window met on the way is saved as a picture: `xvfb_first_run ARTIFACT_FOLDER`.
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "tests/viewer/screen_panes.h"
 #include "tests/viewer/x_desktop.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/window_steps.h"
 #include "viewer/state/common.h"
 #include "viewer/state/settings_file.h"
 
@@ -32,16 +31,15 @@ namespace {
 
 using viewer_test::Check;
 using viewer_test::Desktop;
-
-constexpr const char* kMainTitle = "Kestrin Rovovez";
-constexpr const char* kSettingsTitle = "Kestrin Rovovez - Settings";
-constexpr const char* kAcquireTitle = "Acquire Feed List";
-constexpr const char* kViewListTitle = "Feed List for This View";
-constexpr const char* kTipTitle = "Tip of the Day";
-constexpr const char* kHelpTitle = "Kestrin Rovovez - Help";
-constexpr const char* kStartPageTitle = "Welcome to Rovovez";  // the title of the help file's start.html
-constexpr const char* kAddressPageTitle = "Feed addresses";  // addrs.html
-constexpr const char* kDefaultMessageTitle = "Rovovez";
+using viewer_test::kAcquireTitle;
+using viewer_test::kAddressPageTitle;
+using viewer_test::kDefaultMessageTitle;
+using viewer_test::kHelpTitle;
+using viewer_test::kMainTitle;
+using viewer_test::kSettingsTitle;
+using viewer_test::kStartPageTitle;
+using viewer_test::kTipTitle;
+using viewer_test::kViewListTitle;
 
 // The console server's list: names with and without ids; feed "Yard" is asked for by its name.
 constexpr const char* kFeedList =
@@ -59,6 +57,8 @@ constexpr int kTabsLeft = 120, kTabsTop = 960;  // the Settings dialog's page co
 constexpr int kFeedsPageLeft = kTabsLeft + 105, kFeedsPageTop = kTabsTop + 405;
 constexpr Place kSettingsAcquire{kFeedsPageLeft + 45, kFeedsPageTop + 2775, 1185, 300};
 constexpr Place kSettingsOK{5040, 4680, 1215, 375};
+constexpr Place kSettingsFeedURL{kFeedsPageLeft + 30 + 1110, kFeedsPageTop + 1200 + 735, 3645, 285};
+constexpr Place kSettingsFeedList{kFeedsPageLeft + 5280 + 165, kFeedsPageTop + 60 + 255, 1575, 2205};
 constexpr int kAcquireFrameLeft = 75, kAcquireFrameTop = 1320;
 constexpr Place kAcquireAddress{kAcquireFrameLeft + 1290, kAcquireFrameTop + 705, 3045, 285};
 constexpr Place kAcquireButton{4800, 2565, 1035, 360};
@@ -71,70 +71,23 @@ constexpr Place kMainHelpButton{2445, 210, 330, 315};  // in the toolbar frame a
 constexpr Place kHelpFilesButton{120, 2280, 1095, 375};
 constexpr Place kHelpShowTipsButton{1320, 2280, 1095, 375};
 
-class FirstRunTest {
+// The steps of this test besides the shared ones: clicks at design places and answered questions.
+class FirstRunTest : public viewer_test::WindowSteps {
  public:
-  // The folder holds this run's pictures only.
-  FirstRunTest(Desktop& desktop, std::string artifacts) : desktop_(desktop), artifacts_(std::move(artifacts)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(artifacts_, ignored);
-    QDir().mkpath(QString::fromStdString(artifacts_));
-  }
-
-  // Waits for a window of that title not seen before; a failed check when none comes. After a failed
-  // check nothing is waited for: the steps that follow would only time out one after the other.
-  std::optional<xcb_window_t> Await(const std::string& title, int timeoutMs = 15000) {
-    if (viewer_test::AnyCheckFailed()) return std::nullopt;
-    const std::optional<xcb_window_t> window = desktop_.WaitForWindow(title, timeoutMs, seen_);
-    Check(window.has_value(), "the window \"" + title + "\" opens");
-    if (window) seen_.insert(*window);
-    return window;
-  }
-  // A window the program only hides (the tip of the day, the acquisition) keeps its id: once gone it
-  // counts as new when it shows again.
-  void AwaitGone(xcb_window_t window, const std::string& what) {
-    Check(desktop_.WaitUntilGone(window), what + " closes");
-    seen_.erase(window);
-  }
-
-  // Saves the window (with its frame) as ARTIFACTS/name.png.
-  void Shoot(xcb_window_t window, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(desktop_.GrabWindow(window).save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
-  void ShootScreen(const QImage& screen, const std::string& name) {
-    const std::string path = artifacts_ + "/" + name + ".png";
-    Check(screen.save(QString::fromStdString(path), "PNG"), "screenshot " + path);
-  }
+  using WindowSteps::WindowSteps;
 
   void Click(xcb_window_t window, const Place& place, int clicks = 1) {
-    desktop_.ClickTwips(window, place.x(), place.y(), clicks);
+    desktop().ClickTwips(window, place.x(), place.y(), clicks);
   }
 
   // Answers the message box that opens next (titled `title`) with a key, after taking its picture.
   void Answer(const std::string& title, std::uint32_t key, const std::string& shot) {
     if (const auto box = Await(title)) {
       Shoot(*box, shot);
-      desktop_.Key(key);
+      desktop().Key(key);
       AwaitGone(*box, "the message box \"" + shot + "\"");
     }
   }
-
-  // Grabs the screen until `done` holds for it (or the time is up); the last grab.
-  QImage ScreenWhen(int timeoutMs, const std::function<bool(const QImage&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    QImage screen;
-    if (viewer_test::AnyCheckFailed()) return desktop_.GrabScreen();
-    do {
-      QTest::qWait(250);
-      screen = desktop_.GrabScreen();
-    } while (!done(screen) && std::chrono::steady_clock::now() < deadline);
-    return screen;
-  }
-
- private:
-  Desktop& desktop_;
-  std::string artifacts_;
-  std::set<xcb_window_t> seen_;
 };
 
 // Closes the main window as its close button does; the program must end with exit code 0.
@@ -163,13 +116,27 @@ int main(int argc, char** argv) {
   rovovez::test::CameraServer camera;  // no default picture: unknown targets (/feedlist.txt) are 404
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
   camera.SetPicture("/feedlist.xml", kFeedList);
+  std::string deepList;  // well-formed, but nested 300 levels deep
+  for (int i = 0; i < 300; ++i) deepList = "<a>" + deepList + "</a>";
+  camera.SetPicture("/deep/feedlist.xml", deepList);
+  camera.SetPicture("/long/feedlist.xml", "<feeds><feed name=\"" + std::string(127, 'n') + "\"/></feeds>");
   camera.SetPicture("/image.jpg?feed=front", pictures[0].jpeg);
   camera.SetPicture("/image.jpg?feed=Yard", pictures[1].jpeg);
   camera.SetPicture("/image.jpg?feed=gate", pictures[2].jpeg);
-  Check(session.RegisterComponents(), "the components are registered");
   const std::filesystem::path settings = viewer::SettingsFilePath();
-  Check(!std::filesystem::exists(settings), "no settings file before the first start");
   const std::string program = viewer_test::ProgramFolder() + "/rovovez";
+
+  // ---- a start before the components are registered: it says so and leaves nothing behind ----
+  pid_t unregistered = viewer_test::Spawn({program});
+  Check(unregistered > 0, "the viewer starts before registration");
+  test.Answer(kMainTitle, viewer_test::kReturn, "not-registered-message");
+  const std::optional<int> refused = viewer_test::WaitFor(unregistered, 20000);
+  Check(refused == 1, "before registration the viewer ends with exit code 1");
+  if (!refused) viewer_test::Stop(unregistered);
+  Check(!std::filesystem::exists(settings), "before registration no settings file is written");
+
+  Check(session.RegisterComponents(), "the components are registered");
+  Check(!std::filesystem::exists(settings), "no settings file before the first start");
 
   // ---- first start ----
   pid_t viewer = viewer_test::Spawn({program});
@@ -181,11 +148,39 @@ int main(int argc, char** argv) {
     // The "General" tab is the first one at the page control's left; the arrow key moves to the next.
     desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     test.Shoot(*dialog, "settings-general");
+    // F1 on the "General" page opens the help file's start page.
+    desktop.Key(viewer_test::kF1);
+    if (const auto page = test.Await(kStartPageTitle)) {
+      desktop.Close(*page);
+      test.AwaitGone(*page, "the help file's window (start page)");
+    }
+    desktop.ClickTwips(*dialog, kTabsLeft + 450, kTabsTop + 150);
     desktop.Key(viewer_test::kRight);
+    // An unsaved edit before "Acquire...": No stays with it and acquires nothing; Yes proceeds.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type("cam.invalid/typed.jpg");
     test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kEscape, "settings-acquire-unsaved-edit-question");
+    QTest::qWait(500);
+    Check(desktop.Windows(kAcquireTitle).empty(), "No to the unsaved-edit question opens no acquisition");
+    test.Click(*dialog, kSettingsAcquire);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-acquire-unsaved-edit-question-yes");
     if (const auto acquire = test.Await(kAcquireTitle)) {
       test.Click(*acquire, kAcquireAddress);
-      desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()) + "/");
+      desktop.Type("http://127.0.0.1:" + std::to_string(camera.Port()));
+      // First two servers whose lists are refused: the message with its reason below it. Each time
+      // the five letters of the path are typed after the address and taken off again.
+      for (const auto& [path, shot] : {std::pair{"/deep", "acquire-error-deep-list"}, {"/long", "acquire-error-long-name"}}) {
+        test.Click(*acquire, kAcquireAddress);
+        desktop.Key(viewer_test::kEnd);
+        desktop.Type(path);
+        test.Click(*acquire, kAcquireButton);
+        test.Answer(kDefaultMessageTitle, viewer_test::kReturn, shot);
+        test.Click(*acquire, kAcquireAddress);
+        desktop.Key(viewer_test::kEnd);
+        for (int i = 0; i < 5; ++i) desktop.Key(viewer_test::kBackSpace);
+      }
+      desktop.Type("/");
       test.Shoot(*acquire, "acquire");
       test.Click(*acquire, kAcquireButton);
       test.Answer(kDefaultMessageTitle, viewer_test::kReturn, "acquire-done-message");
@@ -202,6 +197,17 @@ int main(int argc, char** argv) {
       test.AwaitGone(*page, "the help file's window");
     }
     desktop.ClickTwips(*dialog, 3000, 150);  // back into the dialog (beside its heading)
+    // OK with an edit too long for the settings file: Yes to "Save now?" shows the refusal, and the
+    // dialog stays open with the edit; choosing another feed in the list drops the edit.
+    test.Click(*dialog, kSettingsFeedURL);
+    desktop.Type(std::string(130, 'x'));
+    test.Click(*dialog, kSettingsOK);
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-now-question");
+    test.Answer(kMainTitle, viewer_test::kReturn, "settings-ok-save-refused");
+    QTest::qWait(300);
+    Check(desktop.Windows(kSettingsTitle).size() == 1, "a refused save keeps the Settings dialog open");
+    test.Shoot(*dialog, "settings-after-refused-save");
+    desktop.ClickTwips(*dialog, kSettingsFeedList.left + 300, kSettingsFeedList.top + 100 + 195);  // Yard
     test.Click(*dialog, kSettingsOK);
     test.AwaitGone(*dialog, "the Settings dialog");
   }
@@ -211,7 +217,7 @@ int main(int argc, char** argv) {
     test.Click(*dialog, kViewAdd);  // the first master feed is selected on opening: Front Door
     // The second master feed, chosen with the keyboard from the first, is added by a double click.
     desktop.ClickTwips(*dialog, kViewMasterList.left + 300, kViewMasterList.top + 120);
-    desktop.Key(0xff54);  // Down
+    desktop.Key(viewer_test::kDown);
     test.Click(*dialog, kViewAdd);
     test.Shoot(*dialog, "view-feed-list");
     test.Click(*dialog, kViewOK);

@@ -1,5 +1,6 @@
 // The small file routines and the per-user folder.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,32 @@ TEST_F(FileFuncTest, WriteBytesToFileCreatesOrEmpties) {
 
   EXPECT_FALSE(viewer::WriteBytesToFile(folder_ / "missing" / "tmplist.txt", short_));
   EXPECT_FALSE(viewer::WriteBytesToFile(folder_, short_));
+}
+
+// The acquisition's tmplist files: whoever plants a link where one will be written gets nothing
+// written through it, neither over the file it names nor as a new file where it points.
+TEST_F(FileFuncTest, WriteBytesToFileNeverWritesThroughAPlantedLink) {
+  const std::vector<std::uint8_t> list{'<', 'f', '/', '>'};
+  const std::vector<std::uint8_t> precious{'k', 'e', 'e', 'p'};
+  struct Plant {
+    const char* name;
+    bool targetExists;
+  };
+  for (const Plant& plant : {Plant{"a link to a file", true}, Plant{"a link to where no file is yet", false}}) {
+    SCOPED_TRACE(plant.name);
+    const std::filesystem::path target = folder_ / "target";
+    const std::filesystem::path file = folder_ / "tmplist.xml";
+    std::filesystem::remove(target);
+    std::filesystem::remove(file);
+    if (plant.targetExists) WriteFile(target, precious);
+    ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+    EXPECT_FALSE(viewer::WriteBytesToFile(file, list));
+    EXPECT_EQ(std::filesystem::exists(target), plant.targetExists);
+    if (plant.targetExists) {
+      EXPECT_EQ(ReadFile(target), precious);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file)) << "left as it was";
+  }
 }
 
 TEST_F(FileFuncTest, ReplaceFileContentsLeavesTheOldFileWhenItFails) {

@@ -183,6 +183,13 @@ TEST_F(SettingsDamageTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   // Both files turned up, so the kills fell into the saves and not only before or between them.
   EXPECT_GT(sawLarge, 0);
   EXPECT_GT(sawSmall, 0);
+  // The killed writers' temporary files, copies of the settings with their camera passwords, are
+  // gone after the next save.
+  ASSERT_TRUE(SaveSettings(small, {}, file_));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Rovovez.set", "large", "small"}));
 }
 
 }  // namespace

@@ -94,14 +94,19 @@ void NumberBox::TextChanged() {
   // Cleared however the pass ends, so that a host's Change handler that throws leaves the box alive.
   const std::unique_ptr<bool, void (*)(bool*)> guard(&inChange_, [](bool* flag) { *flag = false; });
   const Long caret = text_.SelStart();
-  Long value = ReadNumber(text_.Text());
+  const QString typed = text_.Text();
+  Long value = ReadNumber(typed);
   if (value > max_) value = max_;
   if (value < min_) value = min_;
   value_ = value;
   text_.SetText(DisplayText());
-  // The caret stays where the user typed, but never inside the unit text.
+  // The caret stays where the user typed, but never inside the unit text. A text left without any
+  // digit shows the value it takes selected instead, so that the digits typed next replace it
+  // rather than go in front of it (emptying the box and typing 3 gives 3, not 30).
   const Long digits = static_cast<Long>(QString::number(value_).size());
-  text_.SetSelStart(std::min(caret, digits));
+  const bool emptied = std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+  text_.SetSelStart(emptied ? 0 : std::min(caret, digits));
+  if (emptied) text_.SetSelLength(digits);
   PropertyChanged(QStringLiteral("Value"));
   Change();
 }

@@ -11,6 +11,11 @@ void ViewFeedTable::ReDimPreserve(int upper) {
   for (auto& row : rows_) row.resize(size);
 }
 
+FeedNameIndex::FeedNameIndex(const Common& record) {
+  positions_.reserve(std::max<int>(record.FeedCount, 0));
+  for (int i = 1; i <= record.FeedCount; ++i) Put(record.Feeds[i].Name, i);
+}
+
 void ViewFeedTable::ReDim(int upper) {
   for (auto& row : rows_) row.clear();
   ReDimPreserve(upper);

@@ -7,6 +7,7 @@
 // 64-bit, and a Boolean is 16 bits with True = -1 and False = 0 (Bool16 below). Per-view arrays run
 // from 0 to 4, element 0 unused; feed lists are 1-based, element 0 unused.
 
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -147,5 +148,22 @@ struct Common {
 
 // The program's one record.
 extern Common common;
+
+// The most feeds the master list holds: FeedCount is an Integer.
+inline constexpr int kMaxFeedCount = 32767;
+
+// The master list's positions by name, compared without regard to case (both sides lower-cased), so
+// that putting in many feeds at once costs time linear in their number. It knows the list as it stood
+// when it was made and what went in through Put since: make it anew for every batch.
+class FeedNameIndex {
+ public:
+  explicit FeedNameIndex(const Common& record);
+  // The position of the last feed of that name, 0 for none.
+  int Find(const QString& name) const { return positions_.value(name.toLower(), 0); }
+  void Put(const QString& name, int position) { positions_.insert(name.toLower(), position); }
+
+ private:
+  QHash<QString, int> positions_;
+};
 
 }  // namespace viewer

@@ -1,6 +1,8 @@
 #pragma once
 // Small file routines of the viewer: a trace hook, an existence test, deletion that counts a missing
-// file as deleted, writing a byte array to a file, and replacing a file's contents in one step.
+// file as deleted, the trust check of a file, writing a byte array to a file, and replacing a file's
+// contents in one step. What the viewer writes holds camera passwords or is read back as feeds, so
+// it is written only where no other local user could change it, and never through a link.
 
 #include <QString>
 #include <cstdint>
@@ -20,13 +22,20 @@ bool FileExists(const std::filesystem::path& path);
 // for every other failure (a missing folder, denied access, a folder in its place).
 bool RemoveFile(const std::filesystem::path& path);
 
-// Creates the file, or empties an existing one, and writes `data` into it. False when the file cannot
-// be created or the data cannot be written whole.
+// "" when the file may be read or replaced for this user: its folder and every folder above it pass
+// kernel::WhyUntrustedPath, and the file is missing or no symbolic link and belongs to the user or
+// root, and nobody else can write it. Else why not, naming the path.
+std::string WhyUntrustedFile(const std::filesystem::path& path);
+
+// Gives the file the contents `data` (a new file, or an existing one emptied first, as it were), as
+// ReplaceFileContents does. False when it cannot be written whole.
 bool WriteBytesToFile(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 
 // Replaces the file's contents with `data` so that the file is never seen half-written: the data go to
-// a new file beside it (mode 0600), are flushed to disk and renamed over the old file. On failure the
-// old file stays as it was, no temporary file is left, and `problem` says what failed.
+// a new file beside it (mode 0600, a name nobody can have prepared), are flushed to disk and renamed
+// over the old file (kernel::ReplaceFileContents, which also removes what writers killed before left
+// there). A file that fails WhyUntrustedFile is not written. On failure the old file stays as it was,
+// no temporary file is left, and `problem` says what failed.
 bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                          std::string& problem);
 

@@ -268,6 +268,12 @@ std::vector<std::uint8_t> WriteSettings(const Common& record, const WindowRect& 
 
 std::filesystem::path SettingsFilePath() { return UserFolder() / "Rovovez.set"; }
 
+std::string WhyUnusableSettings(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (std::string why = SecureUserFolder(folder); !why.empty()) return why;
+  return WhyUntrustedFile(file);
+}
+
 bool FitsSettingsRecord(const QString& text) { return text.toUtf8().size() <= kMaxSettingsTextBytes; }
 
 QString TextTooLongMessage(const QString& what, const QString& text) {
@@ -283,10 +289,11 @@ std::optional<WindowRect> LoadSettings(Common& record, const std::filesystem::pa
   record.SettingsMissing = false;
   Long version = 0;
   int fd = -1;
-  if (!FileExists(file)) {
+  // A file that another user could have put there or could still change is not read at all.
+  if (!WhyUntrustedFile(file).empty() || !FileExists(file)) {
     record.SettingsMissing = true;
   } else {
-    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   }
   RecordReader in(fd);
   if (fd >= 0) version = ValueOr(in.ReadLong(), Long{0});

@@ -10,6 +10,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "viewer/state/common.h"
 
@@ -23,6 +24,12 @@ inline constexpr int kMaxSettingsTextBytes = kSettingsRecordBytes - 2;
 // The settings file: "Rovovez.set" in UserFolder() (user_folder.h).
 std::filesystem::path SettingsFilePath();
 
+// Readies the settings file's folder (SecureUserFolder: narrowed to 0700 when wider) and checks it,
+// the folders above it and the file (WhyUntrustedFile). "" when the settings may be read and written;
+// else why not, naming the path. Programs call it before they read the settings: LoadSettings reads
+// nothing from a file that fails it, and SaveSettings writes nothing there.
+std::string WhyUnusableSettings(const std::filesystem::path& file = SettingsFilePath());
+
 // Whether a text fits one record. Windows that take a text which the settings file keeps (feed names
 // and addresses) refuse a longer one as it is entered, with TextTooLongMessage.
 bool FitsSettingsRecord(const QString& text);
@@ -32,8 +39,9 @@ QString TextTooLongMessage(const QString& what, const QString& text);
 
 // Reads the settings file into `record`. The caller has preset FeedCount, ViewInterval, CurrentPos and
 // AppDir; items the file does not hold take their defaults (ViewInterval and CurrentPos keep the preset).
-// No file: every default and SettingsMissing true. A damaged file is read as far as it is sound (a
-// count below 0, a text length above 126, a text that is no UTF-8, a password that is neither a hash
+// No file, or one that fails WhyUntrustedFile (another user's, writable by others, a symbolic link):
+// nothing is read, every default and SettingsMissing true. A damaged file is read as far as it is sound
+// (a count below 0, a text length above 126, a text that is no UTF-8, a password that is neither a hash
 // nor a scrambled text, or the end of the file ends the reading) and the rest takes the defaults.
 // Returns the stored main-window rectangle (Left, Top, Right, Bottom) for the caller to move the window
 // to, or nothing when the file holds none.

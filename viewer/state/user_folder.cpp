@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "platform/kernel/file_trust.h"
 
 namespace viewer {
 namespace {
@@ -38,6 +43,22 @@ std::filesystem::path UserFolder() {
   std::filesystem::path folder = base / "rovovez";
   MakeFolders(folder);
   return folder;
+}
+
+std::string SecureUserFolder(const std::filesystem::path& folder) {
+  // A folder reached through a symbolic link (a configuration folder kept elsewhere) is judged
+  // where it really is.
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved))
+    return "cannot examine the folder " + folder.string() + ": " + std::strerror(errno);
+  // Only the folder itself is narrowed: the folders above it hold other programs' files too, and
+  // what the user gave them is the user's choice; the check below still refuses them when others
+  // could write there.
+  struct stat st {};
+  if (::lstat(resolved, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07077) != 0 &&
+      ::chmod(resolved, 0700) != 0)
+    return std::string("cannot narrow the folder ") + resolved + " to its owner: " + std::strerror(errno);
+  return kernel::WhyUntrustedPath(resolved);
 }
 
 }  // namespace viewer

@@ -1,6 +1,5 @@
 #include "viewer/windows/acquire_dialog.h"
 
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +29,9 @@ constexpr const char* kFailedMessage =
 [[noreturn]] void RaiseListError(const std::string& what) {
   throw forms::RuntimeError(forms::kInvalidProcedureCall, what);
 }
+
+// The failure message, and below it why the acquisition stopped.
+std::string FailedMessage(const std::exception& error) { return std::string(kFailedMessage) + "\n\n" + error.what(); }
 
 // The items of a text list: separated by commas or line ends, blanks before an item skipped, an item
 // in double quotes taken without them (it may hold commas; what follows it up to the separator is
@@ -69,6 +71,16 @@ std::vector<QString> ReadTextListItems(const std::string& text) {
 }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// One of the server's lists. The transfer's own words for an answer that is too large speak of no list.
+std::vector<std::uint8_t> DownloadList(forms::InternetTransfer& transfer, const std::string& url) {
+  try {
+    return transfer.OpenURL(url);
+  } catch (const forms::RuntimeError& error) {
+    if (error.Number() == forms::kInetAnswerTooLarge) RaiseListError("The feed list was not read: the list is larger than 16 MiB.");
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -202,10 +214,13 @@ void AcquireDialog::Command1_Click() {
     }
     const std::string base = Base();
     const forms::Long inputs = Inputs.Value();
+    // For the fixed patterns. A downloaded list makes its own once the download is done, so that it
+    // knows the master list as it stands then.
+    FeedNameIndex names(common);
     switch (KR_Source.ListIndex()) {
       case kConsoleSource:
         if (!AcquireXmlFeedList()) {
-          const auto list = Inet1.OpenURL(base + "/feedlist.txt");
+          const auto list = DownloadList(Inet1, base + "/feedlist.txt");
           if (StatusFromHeader(Inet1.GetHeader()) != 200) {
             forms::MsgBox(kUnsupportedListMessage, forms::vbOKOnly | forms::vbExclamation, kUnsupportedListTitle);
             Command1.SetEnabled(True);
@@ -213,20 +228,21 @@ void AcquireDialog::Command1_Click() {
             return;
           }
           const std::filesystem::path file = UserFolder() / "tmplist.txt";
-          if (!WriteBytesToFile(file, list)) RaiseListError("The feed list could not be written to " + file.string());
+          if (!WriteBytesToFile(file, list)) RaiseListError("The feed list could not be written to " + file.string() + ".");
+          FeedNameIndex listNames(common);
           for (const QString& item : ReadTextListItems(Text(list))) {
-            AddOrUpdateFeed(item, QString::fromStdString(base + "/image.jpg?feed=" + URLEncode(item)));
+            AddOrUpdateFeed(item, QString::fromStdString(base + "/image.jpg?feed=" + URLEncode(item)), listNames);
           }
           RemoveFile(file);
         }
         break;
       case kSingleImageSource:
-        AddOrUpdateFeed(QStringLiteral("Tolvane Feed"), QString::fromStdString(base + "/image.jpg"));
+        AddOrUpdateFeed(QStringLiteral("Tolvane Feed"), QString::fromStdString(base + "/image.jpg"), names);
         break;
       case kVideoServerSource:
         for (int k = 1; k <= 4; ++k) {
           AddOrUpdateFeed(QStringLiteral("KRVS Feed %1").arg(k),
-                          QString::fromStdString(base + "/camera.cgi?" + std::to_string(k)));
+                          QString::fromStdString(base + "/camera.cgi?" + std::to_string(k)), names);
         }
         break;
       case kAxisSource:
@@ -236,12 +252,12 @@ void AcquireDialog::Command1_Click() {
           const std::string n = std::to_string(i);
           if (KR_Source.ListIndex() == kAxisSource) {
             AddOrUpdateFeed(QStringLiteral("Axis Feed %1").arg(i),
-                            QString::fromStdString(base + "/axis-cgi/jpg/image.cgi?" + n));
+                            QString::fromStdString(base + "/axis-cgi/jpg/image.cgi?" + n), names);
           } else if (KR_Source.ListIndex() == kStardotSource) {
             AddOrUpdateFeed(QStringLiteral("Stardot Feed %1").arg(i),
-                            QString::fromStdString(base + "/jpeg.cgi?" + std::to_string(i - 1)));
+                            QString::fromStdString(base + "/jpeg.cgi?" + std::to_string(i - 1)), names);
           } else {
-            AddOrUpdateFeed(QStringLiteral("Feed %1").arg(i), QString::fromStdString(base + n));
+            AddOrUpdateFeed(QStringLiteral("Feed %1").arg(i), QString::fromStdString(base + n), names);
           }
         }
         break;
@@ -250,10 +266,10 @@ void AcquireDialog::Command1_Click() {
     }
     forms::MsgBox(kAcquiredMessage, forms::vbOKOnly);
     Hide();
-  } catch (const std::exception&) {
-    // Downloads that cannot be made, files that cannot be written, lists that do not read: one message.
-    // Feeds put in before the failure stay.
-    forms::MsgBox(kFailedMessage, forms::vbOKOnly);
+  } catch (const std::exception& error) {
+    // Downloads that cannot be made, files that cannot be written, lists that do not read: one message
+    // with the reason. Feeds put in before the failure stay.
+    forms::MsgBox(FailedMessage(error), forms::vbOKOnly);
   }
   Command1.SetEnabled(True);
   Command2.SetEnabled(True);
@@ -272,20 +288,21 @@ void AcquireDialog::OnQueryUnload(forms::Integer& cancel, forms::Integer& unload
 
 bool AcquireDialog::AcquireXmlFeedList() {
   const std::string base = Base();
-  const auto list = Inet1.OpenURL(base + "/feedlist.xml");
+  const auto list = DownloadList(Inet1, base + "/feedlist.xml");
   if (StatusFromHeader(Inet1.GetHeader()) != 200) return false;
   const std::filesystem::path file = UserFolder() / "tmplist.xml";
-  if (!WriteBytesToFile(file, list)) RaiseListError("The feed list could not be written to " + file.string());
+  if (!WriteBytesToFile(file, list)) RaiseListError("The feed list could not be written to " + file.string() + ".");
   forms::XmlDocument document;
   document.Load(file.string());
   const auto root = document.DocumentElement();
-  if (!root) RaiseListError("The feed list is no XML document: " + document.ParseError());
+  if (!root) RaiseListError("The feed list does not read as XML: " + document.ParseError() + ".");
+  FeedNameIndex names(common);
   for (const forms::XmlNode& child : root->ChildNodes()) {
-    if (!child.IsElement()) RaiseListError("The feed list holds a node that is no element");
+    if (!child.IsElement()) RaiseListError("The feed list holds a node that is no element.");
     const auto name = child.Attribute("name");
-    if (!name) RaiseListError("A feed of the list has no name");
+    if (!name) RaiseListError("A feed of the list has no name.");
     const std::string id = child.Attribute("id").value_or(*name);
-    AddOrUpdateFeed(QString::fromStdString(*name), QString::fromStdString(base + "/image.jpg?feed=" + id));
+    AddOrUpdateFeed(QString::fromStdString(*name), QString::fromStdString(base + "/image.jpg?feed=" + id), names);
   }
   return true;
 }
@@ -323,25 +340,24 @@ std::string URLEncode(const QString& text) {
   return encoded;
 }
 
-void AddOrUpdateFeed(const QString& name, const QString& url) {
+void AddOrUpdateFeed(const QString& name, const QString& url, FeedNameIndex& names) {
   if (!FitsSettingsRecord(name)) RaiseListError(TextTooLongMessage(QStringLiteral("A feed name"), name).toStdString());
   if (!FitsSettingsRecord(url)) {
     RaiseListError(TextTooLongMessage(QStringLiteral("The address of feed \"%1\"").arg(name), url).toStdString());
   }
-  const QString key = name.toLower();
-  int match = 0;
-  for (int i = 1; i <= common.FeedCount; ++i) {
-    if (common.Feeds[i].Name.toLower() == key) match = i;
-  }
-  if (match != 0) {
+  if (const int match = names.Find(name); match != 0) {
     common.Feeds[match].Name = name;
     common.Feeds[match].URL = url;
     return;
   }
-  if (common.FeedCount == std::numeric_limits<forms::Integer>::max()) forms::RaiseOverflow();
+  if (common.FeedCount >= kMaxFeedCount) {
+    throw forms::RuntimeError(forms::kOverflow, "The master feed list holds at most 32,767 feeds: those up to that "
+                                                "many were added, the rest of the list was not.");
+  }
   common.FeedCount = static_cast<forms::Integer>(common.FeedCount + 1);
   common.Feeds.resize(common.FeedCount + 1);
   common.Feeds[common.FeedCount] = FeedEntry{name, url, 0};
+  names.Put(name, common.FeedCount);
 }
 
 }  // namespace viewer

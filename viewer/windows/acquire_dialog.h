@@ -17,6 +17,7 @@
 #include "platform/forms/label.h"
 #include "platform/forms/text_box.h"
 #include "viewer/controls/number_box.h"
+#include "viewer/state/common.h"
 
 namespace viewer {
 
@@ -76,8 +77,10 @@ int StatusFromHeader(const std::string& header);
 std::string URLEncode(const QString& text);
 
 // Puts a feed into the master list: a feed of the same name (without regard to case; the last such)
-// takes the new name and URL in its place, else the feed is appended. A name or URL longer than the
-// settings file keeps is refused with a run-time error, and the list stays as it was.
-void AddOrUpdateFeed(const QString& name, const QString& url);
+// takes the new name and URL in its place, else the feed is appended. `names` is the list's index,
+// made for the batch and kept up to date here. A name or URL longer than the settings file keeps, and
+// a new feed for a list that already holds kMaxFeedCount, are refused with a run-time error that says
+// so, and the list stays as it was.
+void AddOrUpdateFeed(const QString& name, const QString& url, FeedNameIndex& names);
 
 }  // namespace viewer

@@ -18,6 +18,7 @@
 #include "viewer/resources/pictures.h"
 #include "viewer/state/program_settings.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/state/settings_lock.h"
 #include "viewer/windows/design.h"
 #include "viewer/windows/feed_source.h"
 #include "viewer/windows/help_window.h"
@@ -25,6 +26,7 @@
 #include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/splash_window.h"
 #include "viewer/windows/stopping_window.h"
+#include "viewer/windows/stored_place.h"
 #include "viewer/windows/tip_window.h"
 #include "viewer/windows/view_settings_dialog.h"
 #include "viewer/windows/window_functions.h"
@@ -45,8 +47,46 @@ constexpr int kExitFailure = 1;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The multiplexer cannot be created because this user's registry does not name its module, or names
+// one that cannot be loaded (moved or rebuilt elsewhere): registering the components again mends both.
+bool ComponentsNotRegistered(HRESULT created) {
+  return created == REGDB_E_CLASSNOTREG || created == CO_E_DLLNOTFOUND || created == CO_E_ERRORINDLL;
+}
+
+QString ShellWord(const QString& path) {
+  return path.contains(QLatin1Char(' ')) ? QLatin1Char('\'') + path + QLatin1Char('\'') : path;
+}
+
+// What to run to register the two components of the program's folder for this user.
+QString NotRegisteredMessage() {
+  const QString folder = QString::fromStdString(forms::App::Path()) + QLatin1Char('/');
+  const QString regsvr = ShellWord(folder + QStringLiteral("regsvr"));
+  return QStringLiteral("Kestrin Rovovez cannot start: its components are not registered for this user.\r\n\r\n"
+                        "Register them with these commands, then start Kestrin Rovovez again:\r\n\r\n") +
+         regsvr + QLatin1Char(' ') + ShellWord(folder + QStringLiteral("libTessellor.so")) + QStringLiteral("\r\n") +
+         regsvr + QLatin1Char(' ') + ShellWord(folder + QStringLiteral("libOrvisca.so"));
+}
+
 forms::MsgBoxResult Ask(const QString& question) {
   return forms::MsgBox(question.toStdString(), forms::vbYesNo | forms::vbQuestion, std::string(kMainTitle));
+}
+
+// Why this viewer does not start with the settings `lock` could not take.
+std::string SettingsRefusedMessage(const SettingsLock& lock) {
+  const std::string folder = SettingsFilePath().parent_path().string();
+  switch (lock.state()) {
+    case SettingsLock::State::kInUse:
+      if (lock.Holder() == "rovovez")
+        return std::string(kMainTitle) + " is already running with the settings in " + folder + " (process " +
+               std::to_string(lock.HolderProcess()) + ").\r\nOnly one viewer can use them at a time, so this one ends " +
+               "without changing them.";
+      return "The settings in " + folder + " are being changed by " +
+             (lock.Holder().empty() ? std::string("another program") : lock.Holder()) + ".\r\n" + kMainTitle +
+             " ends without changing them; start it again when that has finished.";
+    default:
+      return std::string(kMainTitle) + " does not use the settings in " + folder + ": " + lock.Problem() + ".\r\n" +
+             "It ends without reading or changing them.";
+  }
 }
 
 // Lets pending window messages run until `milliseconds` have passed since `start` (at least once).
@@ -267,6 +307,16 @@ void Main::Form_Load() {
   common.AppDir = QString::fromStdString(forms::App::Path());
   if (!common.AppDir.endsWith(QLatin1Char('/'))) common.AppDir += QLatin1Char('/');
 
+  // One viewer per settings file: each writes its whole state at closing, so a second one would
+  // undo the first one's changes. Settings that another user could have planted or could still
+  // change are not used at all. Either way this viewer ends at once and writes nothing.
+  settingsLock_ = std::make_unique<SettingsLock>("rovovez");
+  if (!settingsLock_->Held()) {
+    forms::MsgBox(SettingsRefusedMessage(*settingsLock_), forms::vbExclamation | forms::vbOKOnly, std::string(kMainTitle));
+    Unload();
+    return;
+  }
+
   // Without a stored place on a monitor (a first start), the window opens in the middle of the screen.
   const std::optional<viewer::WindowRect> stored = LoadSettings(common);
   if (!stored || !PlaceAtStoredRect(*stored)) SetStartUpPosition(forms::kStartCenterScreen);
@@ -280,8 +330,14 @@ void Main::Form_Load() {
   for (Integer v = 2; v <= kViewCount; ++v) CurrentFeedBox.Load(v);
 
   IMultiplexer* multiplexer = nullptr;
-  CheckCall(CoCreateInstance(CLSID_Multiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IMultiplexer,
-                             reinterpret_cast<void**>(&multiplexer)));
+  const HRESULT created = CoCreateInstance(CLSID_Multiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IMultiplexer,
+                                           reinterpret_cast<void**>(&multiplexer));
+  if (ComponentsNotRegistered(created)) {
+    forms::MsgBox(NotRegisteredMessage().toStdString(), forms::vbCritical | forms::vbOKOnly, std::string(kMainTitle));
+    Unload();
+    return;
+  }
+  CheckCall(created);
   FeedMultiplexer = multiplexer;
   SHORT stage = 0;
   CheckCall(FeedMultiplexer->get_StubSanity(&stage));
@@ -341,6 +397,7 @@ void Main::Form_Load() {
 
   Check1.SetValue(common.FullScreenOnStartup ? 1 : 0);
   if (!common.FullScreenOnStartup && common.PasswordRequired) SetWindowState(forms::kWindowMinimized);
+  startedUp_ = true;
 }
 
 void Main::AskFirstRunQuestions() {
@@ -359,15 +416,9 @@ void Main::AskFirstRunQuestions() {
 
 // A stored place that lies on no monitor (a screen since removed) is not taken.
 bool Main::PlaceAtStoredRect(const viewer::WindowRect& stored) {
-  const QRect rect(stored.Left, stored.Top, stored.Right - stored.Left, stored.Bottom - stored.Top);
-  if (rect.width() <= 0 || rect.height() <= 0) return false;
-  for (const QRect& monitor : forms::MonitorRects()) {
-    if (monitor.intersects(rect)) {
-      SetWindowRect(rect);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<QRect> rect = StoredPlace(stored, forms::MonitorRects());
+  if (rect) SetWindowRect(*rect);
+  return rect.has_value();
 }
 
 FeedEntry Main::CurrentEntry(int view) const {
@@ -449,7 +500,9 @@ void Main::Form_QueryUnload(Integer& cancel, Integer&) {
   stopping.Show();
   forms::DoEvents();
 
-  SaveTheSettings();
+  // A start-up that never finished has nothing to save: writing the file would only store the defaults
+  // of a first start, and the next start would then skip its first-run questions.
+  if (startedUp_) SaveTheSettings();
   forms::DoEvents();
 
   for (int v = kViewCount; v >= 1; --v) {
@@ -474,10 +527,14 @@ void Main::Form_Unload(Integer&) {
     multiplexer->Release();
     return;
   }
-  QCoreApplication::exit(kExitFailure);
+  // Ended within the start-up (the settings were not this viewer's to use), the program's main sees
+  // the window unloaded and returns the failure itself; an exit asked for outside any event loop
+  // would instead make every later loop of the process return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(kExitFailure);
 }
 
 void Main::SaveTheSettings() {
+  if (!settingsLock_ || !settingsLock_->Held()) return;  // the settings are another program's to write
   const QRect outer = WindowRect();
   const viewer::WindowRect rect{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
   const SettingsSaveResult result = SaveSettings(common, rect);
@@ -493,8 +550,10 @@ void Main::UnexpectedError(const std::exception& error) noexcept {
   if (const auto* runtime = dynamic_cast<const forms::RuntimeError*>(&error)) number = runtime->Number();
   else if (dynamic_cast<const std::bad_alloc*>(&error)) number = 7;
   try {
-    const std::string text = "Run-time error '" + std::to_string(number) + "':\r\n\r\n" + error.what() +
-                             "\r\n\r\nThe settings are saved and " + kMainTitle + " ends.";
+    const std::string ending = startedUp_ ? std::string("The settings are saved and ") + kMainTitle + " ends."
+                                          : std::string(kMainTitle) + " ends.";
+    const std::string text =
+        "Run-time error '" + std::to_string(number) + "':\r\n\r\n" + error.what() + "\r\n\r\n" + ending;
     forms::MsgBox(text, forms::vbCritical | forms::vbOKOnly, std::string(kMainTitle));
     if (!ending_) {
       // An orderly end: the shut-down saves the settings, stops the feeds and releases the

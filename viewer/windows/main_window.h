@@ -27,6 +27,7 @@
 namespace viewer {
 
 class Splash;
+class SettingsLock;
 
 // The window's title, also the title of its message boxes.
 inline constexpr const char* kMainTitle = "Kestrin Rovovez";
@@ -118,7 +119,7 @@ class Main : public forms::Form {
   FeedEntry CurrentEntry(int view) const;
 
   // Runs a handler. An unexpected error is reported with its number and text, and the program then
-  // saves its settings and ends in order.
+  // ends in order (saving its settings when the start-up had finished).
   template <typename Handler>
   void Guarded(Handler&& handler) noexcept {
     try {
@@ -166,6 +167,8 @@ class Main : public forms::Form {
 
   PerView<bool> CaptionPending{};  // the view's name is still to be written under its pane
   std::unique_ptr<Splash> splash_;
+  std::unique_ptr<SettingsLock> settingsLock_;  // held from start-up until this window is destroyed
+  bool startedUp_ = false;  // the start-up has run to its end: from then on the shut-down saves the settings
   bool ending_ = false;  // the shut-down has begun
   bool checkingPassword_ = false;  // a password prompt is up or its modal loop still ends
 };

@@ -52,6 +52,8 @@ SettingsDialog::SettingsDialog(IMultiplexer* multiplexer, bool appLoaded, std::f
       Tab([this] {
         auto page = std::make_unique<forms::PictureBox>(Tabs, QStringLiteral("Tab"));
         page->SetBorderStyle(0);
+        // A page is only the holder of its controls: a Tab stop there would show no focus at all.
+        page->SetTabStop(False);
         return page;
       }),
       Frame2(Page(kGeneralPage), QStringLiteral("Frame2")),
@@ -344,7 +346,7 @@ bool SettingsDialog::EditedFeedFits() {
   return true;
 }
 
-void SettingsDialog::SaveFeed_Click() {
+bool SettingsDialog::SaveFeed_Click() {
   // An address typed without a scheme gets "http://"; one of the secure scheme keeps it, since such
   // feeds are fetched over TLS.
   const QString scheme = FeedURL.Text().left(8).toLower();
@@ -354,7 +356,7 @@ void SettingsDialog::SaveFeed_Click() {
   if (FeedURL.Text().toLower().contains(QStringLiteral("index.htm?feed="))) {
     FeedURL.SetText(FeedURL.Text().toLower().replace(QStringLiteral("index.htm"), QStringLiteral("image.jpg")));
   }
-  if (!EditedFeedFits()) return;
+  if (!EditedFeedFits()) return false;
   for (int i = 1; i <= common.FeedCount; ++i) {
     if (common.Feeds[i].Name.toLower() == FeedName.Text().toLower()) {
       const QString name = FeedName.Text();
@@ -365,21 +367,20 @@ void SettingsDialog::SaveFeed_Click() {
       SelectedFeedName = name;
     }
   }
-  // A new name adds a feed; so does a name whose feed is gone (its last feed was deleted while the
-  // boxes still showed it), since there is nothing left to overwrite.
+  // A new name adds a feed. So does a name that no feed has while nothing is selected (the feed it
+  // named was deleted, or the name box was emptied in a fresh editor): only a feed of that name, or the
+  // one selected, is ever overwritten, never the first feed by default.
   const bool nameIsNew = FeedName.Text().toLower() != SelectedFeedName.toLower();
-  const bool nothingToUpdate = FeedBox.ListIndex() < 0 && common.FeedCount == 0;
-  if (nameIsNew || nothingToUpdate) {
+  if (nameIsNew || FeedBox.ListIndex() < 0) {
     AddNewFeed();
     SelectedFeedName = FeedName.Text();
   }
-  const int target = FeedBox.ListIndex() >= 0 ? FeedBox.ListIndex() + 1 : 1;
-  if (target <= common.FeedCount) {
-    common.Feeds[target].Name = FeedName.Text();
-    common.Feeds[target].URL = FeedURL.Text();
-    FeedBox.SetList(static_cast<forms::Integer>(target - 1), FeedName.Text());
-  }
+  const int target = FeedBox.ListIndex() + 1;
+  common.Feeds[target].Name = FeedName.Text();
+  common.Feeds[target].URL = FeedURL.Text();
+  FeedBox.SetList(static_cast<forms::Integer>(target - 1), FeedName.Text());
   FeedURLEdited = False;
+  return true;
 }
 
 void SettingsDialog::AddNewFeed() {
@@ -413,12 +414,14 @@ void SettingsDialog::DeleteFeed_Click() {
 }
 
 void SettingsDialog::Command1_Click() {
+  // The question warns that acquiring loses the edit: Yes proceeds without saving it, No stays with the
+  // edit in the boxes and acquires nothing.
   if (FeedURLEdited != False) {
     const auto answer = forms::MsgBox(
         "You have edited the feed data, but not saved it. Using the acquire feature will lose that edited data. "
         "Proceed?",
         forms::vbYesNo | forms::vbQuestion, kTitle);
-    if (answer == forms::vbYes) SaveFeed_Click();
+    if (answer != forms::vbYes) return;
   }
   static AcquireDialog* acquire = nullptr;  // loaded once, then only hidden: it keeps its entries for the run
   if (!acquire) acquire = new AcquireDialog;
@@ -439,25 +442,26 @@ void SettingsDialog::OKButton_Click() {
                     forms::vbOKOnly | forms::vbExclamation, kTitle);
       return;
     }
-    if (PassChanged != False) {
-      if (Text1.Text().size() > kMaxPasswordCharacters) {
-        forms::MsgBox("The password is " + std::to_string(Text1.Text().size()) +
-                          " characters long; a password may have at most 63 characters.",
-                      forms::vbOKOnly | forms::vbExclamation, kTitle);
-        return;
-      }
-      if (!SetSettingsPassword(common, Text1.Text())) {
-        forms::MsgBox("The password could not be stored: the system has too little memory free.",
-                      forms::vbOKOnly | forms::vbCritical, kTitle);
-        return;
-      }
+    if (PassChanged != False && Text1.Text().size() > kMaxPasswordCharacters) {
+      forms::MsgBox("The password is " + std::to_string(Text1.Text().size()) +
+                        " characters long; a password may have at most 63 characters.",
+                    forms::vbOKOnly | forms::vbExclamation, kTitle);
+      return;
     }
   }
+  // A save that is refused keeps the dialog open with the edit in place, and nothing is applied yet
+  // (the new password included), so that Cancel still leaves everything as it was.
   if (FeedURLEdited != False && SaveFeed.Enabled() != False) {
     if (forms::MsgBox("You have edited the feed URL but not saved it. Save now?", forms::vbYesNo | forms::vbQuestion,
-                      kTitle) == forms::vbYes) {
-      SaveFeed_Click();
+                      kTitle) == forms::vbYes &&
+        !SaveFeed_Click()) {
+      return;
     }
+  }
+  if (common.PasswordRequired && PassChanged != False && !SetSettingsPassword(common, Text1.Text())) {
+    forms::MsgBox("The password could not be stored: the system has too little memory free.",
+                  forms::vbOKOnly | forms::vbCritical, kTitle);
+    return;
   }
   common.CycleInterval = static_cast<forms::Integer>(NumberBox2.Value());
   for (int v = 1; v <= kViewCount; ++v) common.MaintainAspect[v] = AspectCheck.Value() == 1;

@@ -91,7 +91,8 @@ class SettingsDialog : public forms::Form {
   void FeedBox_Click();
   void FeedName_Change();
   void FeedURL_Change();
-  void SaveFeed_Click();
+  // False when the edit was refused (too long for the settings file); it then stays in the boxes.
+  bool SaveFeed_Click();
   void DeleteFeed_Click();
   void Command1_Click();
   void OKButton_Click();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "build_revision.h"
 #include "platform/kernel/kernel.h"
 
 namespace forms {
@@ -47,6 +48,6 @@ void App::SetTitle(std::string title) {
 
 int App::Major() { return ROVOVEZ_VERSION_MAJOR; }
 int App::Minor() { return ROVOVEZ_VERSION_MINOR; }
-int App::Revision() { return ROVOVEZ_VERSION_PATCH; }
+int App::Revision() { return ROVOVEZ_BUILD_REVISION; }
 
 }  // namespace forms

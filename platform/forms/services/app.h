@@ -15,7 +15,7 @@ class App {
   // The application title: EXEName() until the program sets its own.
   static std::string Title();
   static void SetTitle(std::string title);
-  // The parts of the build's version number.
+  // The parts of the build's version number; the revision counts the commits the build was made from.
   static int Major();
   static int Minor();
   static int Revision();

@@ -1,5 +1,6 @@
 #include "platform/forms/services/fonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -44,6 +45,14 @@ void InstallFontSubstitutes() {
   std::call_once(once, [] {
     const QStringList faces = InstalledSansSerifFaces();
     for (const QString& family : SansSerifDesignFamilies()) QFont::insertSubstitutions(family, faces);
+  });
+}
+
+void UseFormsFontThroughout() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    InstallFontSubstitutes();
+    QApplication::setFont(DefaultFormFont());
   });
 }
 

@@ -16,6 +16,11 @@ namespace forms {
 
 void InstallFontSubstitutes();
 
+// Installs the substitutes and makes the forms' default font the application's, once per process, so
+// that the windows the runtime shows besides the forms (message boxes, popup menus, the help window,
+// tool tips) draw in the same face and size as the forms do.
+void UseFormsFontThroughout();
+
 // The font of a form that names none, as in VB: MS Sans Serif 8 pt.
 QFont DefaultFormFont();
 

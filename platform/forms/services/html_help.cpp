@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/forms/services/chm_file.h"
+#include "platform/forms/services/fonts.h"
 #include "platform/forms/services/msgbox.h"
 #include "platform/forms/services/shell.h"
 
@@ -135,6 +136,9 @@ HelpWindow* HtmlHelp(QWidget* owner, std::string_view fileAndTopic, unsigned com
   const TopicName topic = SplitTopic(fileAndTopic);
   QPointer<HelpWindow>& window = TheHelpWindow();
   const bool fresh = window.isNull();
+  // The window's own texts take the forms' font (the pages bring their style sheet); widgets made
+  // before the application's font changes would keep the old one.
+  UseFormsFontThroughout();
   if (fresh) window = new HelpWindow;
   if (!window->ShowTopic(topic.file, topic.page)) {
     if (fresh) delete window;

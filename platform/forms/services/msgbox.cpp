@@ -7,6 +7,7 @@
 
 #include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
+#include "platform/forms/services/fonts.h"
 
 namespace forms {
 namespace {
@@ -48,6 +49,7 @@ QWidget* OwnerWindow() {
 }
 
 MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
+  UseFormsFontThroughout();  // also for a box shown before any form
   const QPointer<QWidget> owner(OwnerWindow());
   QMessageBox box(QtIconOf(request.Icon()), DisplayText(request.title), DisplayText(request.prompt),
                   QMessageBox::NoButton, owner);
