@@ -97,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   viewer::Common record = Preset();
   std::optional<viewer::WindowRect> window = viewer::LoadSettings(record, input);
+  // A file of this run's own folder is trusted: one taken for missing was not read at all.
+  if (record.SettingsMissing) Fail("the input file was not read");
   CheckCounts(record);
 
   // A scrambled password of an older file is hashed by the save, which takes a tenth of a second: the
