@@ -132,7 +132,7 @@ std::int32_t JpegDecoder::Close() {
   // The sink belongs to one picture; its caller's state may be gone after it.
   sinkRows = 0;
   rowsFinished = nullptr;
-  coefficients.reset();
+  coefficientsReady = false;
   ReleaseComment();
   if (huffmanState != nullptr) {
     stub.ippiDecodeHuffmanStateFree_JPEG_8u(huffmanState);
@@ -667,7 +667,12 @@ void JpegDecoder::DecideColour() {
 }
 
 JpegDecoder::FrameShape JpegDecoder::CurrentShape() const {
-  return FrameShape{width, height, componentCount, sampling, progressive};
+  std::uint32_t writtenFactors = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    const auto factors = static_cast<std::uint32_t>((components[i]->hSampling << 4) | components[i]->vSampling);
+    writtenFactors |= (factors & 0xFF) << (8 * i);
+  }
+  return FrameShape{width, height, componentCount, sampling, writtenFactors, progressive};
 }
 
 std::int32_t JpegDecoder::ComputeGeometry() {
@@ -715,15 +720,24 @@ std::int32_t JpegDecoder::PrepareScan() {
       component.sampledPlane.reset(new std::uint8_t[sampledBytes]);
     }
     if (!component.plane) {
-      component.plane.reset(new std::uint8_t[planeBytes]);
+      // A full-resolution component's plane changes places with its decoded plane (UpsampleRow).
+      component.plane.reset(new std::uint8_t[component.hFactor == 1 ? sampledBytes : planeBytes]);
     }
     if (!component.savedRow) {
       component.savedRow.reset(new std::uint8_t[3 * static_cast<std::size_t>(planeWidth)]);
     }
   }
-  if (progressive != 0 && !coefficients) {
+  if (progressive != 0 && !coefficientsReady) {
     const std::int32_t mcuCount = mcusPerRow * mcusPerColumn;
-    coefficients.reset(new std::uint8_t[static_cast<std::size_t>(mcuCount) * kCoefficientBytesPerMcu]);
+    const std::size_t storeBytes = static_cast<std::size_t>(mcuCount) * kCoefficientBytesPerMcu;
+    // The store of an earlier picture serves when it is large enough and not more than twice as
+    // large: a small picture after a large one does not keep the large store held.
+    if (!coefficients || coefficientBytes < storeBytes || coefficientBytes / 2 > storeBytes) {
+      coefficients.reset();
+      coefficients.reset(new std::uint8_t[storeBytes]);
+      coefficientBytes = storeBytes;
+    }
+    coefficientsReady = true;
     // The MCUs lie 128 x blocksPerMcu bytes apart, so the end of the store is never touched:
     // zeroing only what is used saves the time and the page faults of the rest.
     stub.ippsZero_8u(coefficients.get(), mcuCount * 128 * BlocksPerMcu());

@@ -183,7 +183,13 @@ class JpegDecoder {
   std::uint32_t dcDone = 0;
   std::int32_t acDoneCount = 0;
   std::int32_t marker = 0;  // marker code met and not yet handled, 0 for none
+  // The progressive coefficient store, kept over Close for the next picture: a store of a
+  // large picture comes straight from the system's memory map, and mapping it afresh for every
+  // frame of a camera's stream costs a page fault for every 4 KiB it uses. `coefficientsReady`
+  // says that this picture has cleared it.
   std::unique_ptr<std::uint8_t[]> coefficients;
+  std::size_t coefficientBytes = 0;
+  bool coefficientsReady = false;
   IppiDecodeHuffmanState* huffmanState = nullptr;
   std::unique_ptr<JpegQuantTable> quantTables[4];
   std::unique_ptr<JpegHuffmanTable> dcTables[4];
@@ -197,6 +203,9 @@ class JpegDecoder {
     std::int32_t height = 0;
     std::int32_t componentCount = 0;
     JpegSampling sampling = Sampling444;
+    // Each component's factors as written, a byte each: they lay out the MCU, its blocks and the
+    // planes, which one sampling class can be written in several ways (1x1 or 1x2 throughout).
+    std::uint32_t writtenFactors = 0;
     std::uint32_t progressive = 0;
     bool operator==(const FrameShape&) const = default;
   };

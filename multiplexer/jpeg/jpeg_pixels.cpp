@@ -1,5 +1,7 @@
 // From blocks to pixels: the rebuild of a progressive picture from its store, chroma upsampling
 // with replicated borders, and colour conversion into the destination, one MCU row at a time.
+#include <utility>
+
 #include "multiplexer/jpeg/jpeg_decoder.h"
 
 namespace {
@@ -68,9 +70,11 @@ void JpegDecoder::CopyPlaneRow(std::uint8_t* plane, std::int32_t fromRow, std::i
 }
 
 // The samples of a horizontally subsampled plane sit in columns 1 to planeWidth / 2; the
-// upsamplers read one column beyond each side.
+// upsamplers read one column beyond each side. On the right the picture's own last sample is
+// repeated, not the first of the blocks' padding beyond the picture, as a whole-picture upsampler
+// does (libjpeg's fancy upsampling among them).
 void JpegDecoder::ReplicateSideBorders(std::uint8_t* plane, std::int32_t firstRow, std::int32_t lastRow) const {
-  const std::int32_t lastSample = planeWidth / 2;
+  const std::int32_t lastSample = (width + 1) / 2;
   for (std::int32_t row = firstRow; row <= lastRow; ++row) {
     std::uint8_t* samples = plane + static_cast<std::size_t>(row) * planeWidth;
     samples[0] = samples[1];
@@ -118,7 +122,9 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
     JpegComponent& component = *components[i];
     std::uint8_t* sampled = component.sampledPlane.get();
     if (component.hFactor == 1) {
-      stub.ippsCopy_8u(sampled, component.plane.get(), planeWidth * mcuHeight);
+      // A full-resolution plane is what the inverse DCT wrote: the two buffers change places
+      // (both are sized alike), and the next MCU row is written into the one just converted.
+      std::swap(component.sampledPlane, component.plane);
       continue;
     }
     ReplicateSideBorders(sampled, 0, planeHeight - 1);
@@ -131,8 +137,12 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
     }
     // Rows 1 to 8 hold the samples. Above them goes the true last row of the MCU row above (its
     // own first row for the first MCU row); below them their own last row, which is right for the
-    // last MCU row only: the others convert their last row later (FinishRowAbove).
+    // last MCU row only: the others convert their last row later (FinishRowAbove). In the last
+    // MCU row the picture may end before the blocks do: below its own last sample row goes that
+    // row again, not the blocks' padding.
     const std::int32_t lastSampleRow = mcuHeight / 2;
+    const std::int32_t lastPictureSampleRow =
+        mcuRow == mcusPerColumn - 1 ? (mcuHeight - padBottom + 1) / 2 : lastSampleRow;
     std::uint8_t* savedRow = component.savedRow.get();
     const std::uint8_t* lastSamples = sampled + static_cast<std::size_t>(lastSampleRow) * planeWidth;
     if (mcuRow == 0) {
@@ -140,11 +150,14 @@ std::int32_t JpegDecoder::UpsampleRow(std::int32_t mcuRow) {
     } else {
       stub.ippsCopy_8u(savedRow, sampled, planeWidth);
     }
-    CopyPlaneRow(sampled, lastSampleRow, lastSampleRow + 1);
+    CopyPlaneRow(sampled, lastPictureSampleRow, lastPictureSampleRow + 1);
     stub.ippsCopy_8u(lastSamples, savedRow, planeWidth);
     stub.ippsCopy_8u(lastSamples, savedRow + planeWidth, planeWidth);
+    // Only the rows converted now: the last MCU row's picture rows, the other rows' all but their
+    // last, which FinishRowAbove makes.
+    const IppiSize rowsNow{planeWidth, mcuRow == mcusPerColumn - 1 ? mcuHeight - padBottom : mcuHeight - 1};
     if (stub.ippiSampleUpH2V2_JPEG_8u_C1R(sampled + planeWidth + 1, planeWidth, IppiSize{halfWidth, lastSampleRow},
-                                          component.plane.get(), planeWidth, fullSize) != ippStsNoErr) {
+                                          component.plane.get(), planeWidth, rowsNow) != ippStsNoErr) {
       return JpegPrimitiveFailed;
     }
   }

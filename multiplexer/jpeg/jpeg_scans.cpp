@@ -111,12 +111,14 @@ std::int32_t JpegDecoder::BeginScan() {
 // Dequantises and inverse-transforms the blocks of one MCU, in frame order, into the sampled
 // planes of its MCU row.
 std::int32_t JpegDecoder::ReconstructMcu(const Ipp16s* blocks, std::int32_t column) {
+  const std::size_t blockRowBytes = static_cast<std::size_t>(8) * planeWidth;
   for (std::int32_t i = 0; i < componentCount; ++i) {
     const JpegComponent& component = *components[i];
     const Ipp16u* inverseTable = quantTables[component.quantSelector]->InverseTable();
+    Ipp8u* const firstTarget = BlockTarget(component, 0, component.hSampling * column);
     for (std::int32_t v = 0; v < component.vSampling; ++v) {
       for (std::int32_t h = 0; h < component.hSampling; ++h, blocks += kBlockCoefficients) {
-        Ipp8u* target = BlockTarget(component, v, component.hSampling * column + h);
+        Ipp8u* target = firstTarget + v * blockRowBytes + 8 * h;
         if (stub.ippiDCTQuantInv8x8LS_JPEG_16s8u_C1R(blocks, target, planeWidth, inverseTable) < 0) {
           return JpegPrimitiveFailed;
         }
@@ -135,6 +137,23 @@ std::int32_t JpegDecoder::DecodeSequentialScan() {
   alignas(16) std::uint8_t mcuStorage[kMaxBlocksPerMcu * kBlockCoefficients * 2 + 32];
   Ipp16s* const mcu = static_cast<Ipp16s*>(stub.ippAlignPtr(mcuStorage, 32));
 
+  // The tables and the DC predictor of each block of an MCU, in frame order whatever the scan's
+  // order, looked up once for the scan.
+  struct BlockCoding {
+    const IppiDecodeHuffmanSpec* dcTable;
+    const IppiDecodeHuffmanSpec* acTable;
+    std::int16_t* lastDc;
+  };
+  BlockCoding coding[kMaxBlocksPerMcu];
+  std::int32_t blockCount = 0;
+  for (std::int32_t i = 0; i < componentCount; ++i) {
+    JpegComponent& component = *components[i];
+    for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n) {
+      coding[blockCount++] = {dcTables[component.dcSelector]->DecodeTable(),
+                              acTables[component.acSelector]->DecodeTable(), &component.lastDc};
+    }
+  }
+
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t column = 0; column < mcusPerRow; ++column) {
       result = RestartTest();
@@ -142,16 +161,12 @@ std::int32_t JpegDecoder::DecodeSequentialScan() {
         return result;
       }
       Ipp16s* block = mcu;
-      for (std::int32_t i = 0; i < componentCount; ++i) {  // frame order, whatever the scan's order
-        JpegComponent& component = *components[i];
-        const IppiDecodeHuffmanSpec* dcTable = dcTables[component.dcSelector]->DecodeTable();
-        const IppiDecodeHuffmanSpec* acTable = acTables[component.acSelector]->DecodeTable();
-        for (std::int32_t n = component.hSampling * component.vSampling; n > 0; --n, block += kBlockCoefficients) {
-          const IppStatus status = stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(
-              source, sourceSize, &position, block, &component.lastDc, &marker, dcTable, acTable, huffmanState);
-          if (const std::int32_t result = BlockResult(status); result != JpegOk) {
-            return result;
-          }
+      for (std::int32_t b = 0; b < blockCount; ++b, block += kBlockCoefficients) {
+        const IppStatus status =
+            stub.ippiDecodeHuffman8x8_JPEG_1u16s_C1(source, sourceSize, &position, block, coding[b].lastDc, &marker,
+                                                    coding[b].dcTable, coding[b].acTable, huffmanState);
+        if (const std::int32_t result = BlockResult(status); result != JpegOk) {
+          return result;
         }
       }
       result = ReconstructMcu(mcu, column);
@@ -202,8 +217,9 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
       if ((component.vSampling * row + j) * 8 >= sampleRows) {
         break;
       }
+      Ipp16s* const firstBlock = StoredMcu(row, 0) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
       for (std::int32_t column = 0; column < mcusPerRow; ++column) {
-        Ipp16s* block = StoredMcu(row, column) + (blocksBefore + component.hSampling * j) * kBlockCoefficients;
+        Ipp16s* block = firstBlock + static_cast<std::size_t>(column) * mcuCoefficients;
         if (column + kPrefetchMcus < mcusPerRow) {
           // The store holds whole MCUs, so a scan of one component strides through it: fetch the
           // blocks a few MCUs ahead while these are decoded.
@@ -244,13 +260,14 @@ std::int32_t JpegDecoder::DecodeProgressiveAcScan() {
 // A DC scan covers every MCU and every component of the frame, whatever components it names.
 std::int32_t JpegDecoder::DecodeProgressiveDcScan() {
   const int low = static_cast<int>(al);
+  // The MCUs lie one after the other in the store, in raster order.
+  Ipp16s* block = StoredMcu(0, 0);
   for (std::int32_t row = 0; row < mcusPerColumn; ++row) {
     for (std::int32_t column = 0; column < mcusPerRow; ++column) {
       std::int32_t result = RestartTest();
       if (result != JpegOk) {
         return result;
       }
-      Ipp16s* block = StoredMcu(row, column);
       for (std::int32_t i = 0; i < componentCount; ++i) {
         JpegComponent& component = *components[i];
         const IppiDecodeHuffmanSpec* dcTable = ah == 0 ? dcTables[component.dcSelector]->DecodeTable() : nullptr;

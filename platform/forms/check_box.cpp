@@ -1,4 +1,5 @@
 #include "platform/forms/check_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 #include "platform/forms/focus_cue.h"
@@ -72,7 +73,9 @@ CheckBox::CheckBox(Container& parent, const QString& name, Integer style)
   button->setFocusPolicy(Qt::StrongFocus);
   SetClickOnMouseRelease(false);
   // Qt has already moved the box to its own next state; the box's value decides instead.
-  QObject::connect(button, &QAbstractButton::clicked, this, [this] { SetValue(value_ == 1 ? 0 : 1); });
+  QObject::connect(button, &QAbstractButton::clicked, this, [this] {
+    FromWindowSystem([this] { SetValue(value_ == 1 ? 0 : 1); });
+  });
 }
 
 void CheckBox::SetValue(Integer value) {

@@ -1,4 +1,5 @@
 #include "platform/forms/combo_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 
@@ -22,13 +23,13 @@ ComboBox::ComboBox(Container& parent, const QString& name, Integer style)
   SetClickOnMouseRelease(false);
   QObject::connect(combo, &QComboBox::currentIndexChanged, this, [this] {
     edited_ = false;
-    if (!silent_) Click();
+    if (!silent_) FromWindowSystem([this] { Click(); });
   });
   // Choosing the item already current after typing: the choice counts again.
   QObject::connect(combo, &QComboBox::activated, this, [this] {
     if (!edited_) return;
     edited_ = false;
-    Click();
+    FromWindowSystem([this] { Click(); });
   });
   if (QLineEdit* edit = combo->lineEdit()) {
     // Typed text is only text: Qt's combo would complete it to an item as it is typed and choose
@@ -36,7 +37,7 @@ ComboBox::ComboBox(Container& parent, const QString& name, Integer style)
     combo->setCompleter(nullptr);
     QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
     QObject::connect(edit, &QLineEdit::textEdited, this, [this] { edited_ = true; });
-    QObject::connect(edit, &QLineEdit::textChanged, this, [this] { Change(); });
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this] { FromWindowSystem([this] { Change(); }); });
   }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/forms/command_button.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/focus_cue.h"
 #include "platform/forms/form.h"
@@ -54,7 +55,7 @@ CommandButton::CommandButton(Container& parent, const QString& name, Integer sty
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(false);
   SetClickOnMouseRelease(false);
-  QObject::connect(button, &QPushButton::clicked, this, [this] { Click(); });
+  QObject::connect(button, &QPushButton::clicked, this, [this] { FromWindowSystem([this] { Click(); }); });
   if (form_) form_->RegisterButton(this);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/forms/control.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
@@ -339,8 +340,15 @@ void Control::WatchAlso(QWidget* inner) {
   inner->installEventFilter(this);
 }
 
+// The control's events come from the window system here; errors that escape its handlers stop here.
 bool Control::eventFilter(QObject* watched, QEvent* event) {
   if (watched != widget_ && (inner_.isNull() || watched != inner_)) return false;
+  bool handled = false;
+  FromWindowSystem([&] { handled = FilterEvent(watched, event); });
+  return handled;
+}
+
+bool Control::FilterEvent(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

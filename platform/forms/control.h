@@ -184,6 +184,7 @@ class Control : public QObject {
   void WatchAlso(QWidget* inner);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FilterEvent(QObject* watched, QEvent* event);
 
  private:
   friend class Container;  // numbers the controls of a tab scope, releases the controls inside

@@ -8,6 +8,7 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/timer.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/unexpected_errors.h"
 #include "platform/forms/window_manager.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -58,6 +60,9 @@ constexpr int kFrameWaitStepMs = 20;
 constexpr int kFrameWaitSteps = 50;
 constexpr int kFrameSettleSteps = 10;
 
+// How long Refresh waits for a window just shown to be on the screen.
+constexpr int kExposeWaitMs = 1000;
+
 // How long a change to or from the maximised state waits for the new size before its Resize.
 constexpr int kStateSizeWaitMs = 300;
 
@@ -85,8 +90,48 @@ class Form::TopLevel : public QWidget {
   void Detach() { owner_ = nullptr; }
 
  protected:
+  // The form's handlers run here on the window system's behalf: errors that escape them stop here.
   bool event(QEvent* event) override {
     if (!owner_) return QWidget::event(event);
+    bool handled = false;
+    FromWindowSystem([&] { handled = Dispatch(event); });
+    return handled || QWidget::event(event);
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!owner_) return;
+    // A window the window manager frames not at all (a notice) draws the edge of its border itself.
+    if (owner_->TitleBarOfferNow() == TitleBarOffer::NothingButMoving) {
+      QPainter painter(this);
+      qDrawWinPanel(&painter, rect(), palette(), false);
+    }
+    FromWindowSystem([this] { owner_->OnPaint(); });
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (owner_) FromWindowSystem([this] { owner_->ReportResize(); });
+  }
+  // Sent before the window is mapped: the window manager reads the type with the first mapping.
+  void showEvent(QShowEvent*) override {
+    if (!owner_) return;
+    OfferOnTitleBar(*this, owner_->TitleBarOfferNow());
+    FromWindowSystem([this] { owner_->ReportResize(); });
+  }
+  void closeEvent(QCloseEvent* event) override {
+    bool accept = true;
+    if (owner_) FromWindowSystem([&] { owner_->HandleClose(accept); });
+    if (accept) event->accept();
+    else event->ignore();
+  }
+  // Tab and Shift+Tab, and Qt's moving on from a focused control that is hidden or disabled, follow
+  // the form's tab order (Container) rather than the order the widgets were made in.
+  bool focusNextPrevChild(bool next) override {
+    bool moved = false;
+    if (owner_) FromWindowSystem([&] { moved = owner_->MoveFocusByTab(next); });
+    return moved || QWidget::focusNextPrevChild(next);
+  }
+
+ private:
+  // True when the event has been dealt with.
+  bool Dispatch(QEvent* event) {
     switch (event->type()) {
       case QEvent::WindowActivate:
         owner_->RaiseActivate();
@@ -96,10 +141,9 @@ class Form::TopLevel : public QWidget {
         break;
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
-        if (owner_->HandleKey(event)) return true;
-        break;
+        return owner_->HandleKey(event);
       case QEvent::WindowStateChange:
-        owner_->ReportStateChange();
+        if (!owner_->UndoUnaskedMinimise()) owner_->ReportStateChange();
         break;
       case QEvent::Move:
         owner_->KeepRequestedCorner();
@@ -107,31 +151,9 @@ class Form::TopLevel : public QWidget {
       default:
         break;
     }
-    return QWidget::event(event);
-  }
-  void paintEvent(QPaintEvent*) override {
-    if (owner_) owner_->OnPaint();
-  }
-  void resizeEvent(QResizeEvent*) override {
-    if (owner_) owner_->ReportResize();
-  }
-  void showEvent(QShowEvent*) override {
-    if (owner_) owner_->ReportResize();
-  }
-  // Tab and Shift+Tab, and Qt's moving on from a focused control that is hidden or disabled, follow
-  // the form's tab order (Container) rather than the order the widgets were made in.
-  bool focusNextPrevChild(bool next) override {
-    if (owner_ && owner_->MoveFocusByTab(next)) return true;
-    return QWidget::focusNextPrevChild(next);
-  }
-  void closeEvent(QCloseEvent* event) override {
-    bool accept = true;
-    if (owner_) owner_->HandleClose(accept);
-    if (accept) event->accept();
-    else event->ignore();
+    return false;
   }
 
- private:
   Form* owner_;
 };
 
@@ -144,7 +166,7 @@ Form::Form(const QString& name)
   window_->setObjectName(name);
   window_->setAutoFillBackground(true);
   window_->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(&frameWait_, &QTimer::timeout, window_, [this] { CheckFrame(); });
+  QObject::connect(&frameWait_, &QTimer::timeout, window_, [this] { FromWindowSystem([this] { CheckFrame(); }); });
   style_ = StyleFor(borderStyle_, controlBox_, minButton_, maxButton_);
   SetBackColor(backColor_);
   ApplyWindowFlags();
@@ -222,13 +244,17 @@ void Form::Show(Integer mode) {
   QEventLoop loop;
   modalLoop_ = &loop;
   const QPointer<QWidget> alive(window_);  // a handler may destroy the form inside the loop
+  NestedLoopScope scope([&loop] { loop.quit(); });
   loop.exec();
   if (alive) {
     modalLoop_ = nullptr;
+    // An error that ended the loop goes on to the caller; the form goes with it.
+    if (scope.ErrorEscaped()) window_->hide();
     window_->setWindowModality(Qt::NonModal);
     if (!window_->isVisible()) SetOwner(nullptr);
   }
   if (!(alive && window_->isVisible())) ActivateAgain(owner, ownerAlive);
+  scope.RethrowEscapedError();
 }
 
 // The form whose window is `window` is active again, when it is still there to be.
@@ -320,7 +346,17 @@ void Form::RestoreDesign() {
   for (const auto& restore : design_) restore();
 }
 
-void Form::HandleClose(bool& accept) { accept = Unload(kUnloadControlMenu); }
+// The window manager asks the window to close (its close button, a key of its own, a tool). A form
+// without a control box offers no such close; a window manager that closes it anyway gets what
+// Escape would give: the cancel button's Click, or nothing when the form has none.
+void Form::HandleClose(bool& accept) {
+  if (!controlBox_) {
+    accept = false;
+    if (CommandButton* cancel = CancelButton()) cancel->Click();
+    return;
+  }
+  accept = Unload(kUnloadControlMenu);
+}
 
 // Activate follows Show at once, before the window's first paint, and again whenever the window
 // becomes the active one after another form was.
@@ -412,7 +448,9 @@ void Form::ApplyWindowFlags() {
     if (style_ & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (style_ & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
   }
-  if (!showInTaskbar_) flags |= Qt::Tool;
+  // An owned window is a dialog to the window manager, which keeps it out of the task bar as every
+  // transient window; only a window of its own without task-bar button is a utility window.
+  if (!showInTaskbar_ && !owner_) flags |= Qt::Tool;
   if (topmost_) flags |= Qt::WindowStaysOnTopHint;
   if (flags == window_->windowFlags()) {
     ApplyFixedSize();
@@ -439,9 +477,20 @@ void Form::ApplyWindowFlags() {
   if (visible) window_->show();
 }
 
+// A framed window without control box, buttons or caption has no title bar, as VB draws it: a
+// notice. Window managers that read the window's type draw it no frame and offer nothing for it.
+// Other windows keep Qt's type, whose Motif hints name their buttons.
+TitleBarOffer Form::TitleBarOfferNow() const {
+  const bool framed = style_ & (WS_CAPTION | WS_THICKFRAME);
+  const bool titleBar = !window_->windowTitle().isEmpty() || (style_ & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+  return framed && !titleBar ? TitleBarOffer::NothingButMoving : TitleBarOffer::AsQtSays;
+}
+
 // A window without a sizing frame keeps its size, unless it is full screen: then the monitor gives it.
+// So does a sizing frame without maximise box: window managers offer maximising to every window they
+// may resize (openbox whatever the hints say), and the panes would sit in a large empty window.
 void Form::ApplyFixedSize() {
-  if ((style_ & WS_THICKFRAME) || fullScreen_) {
+  if (((style_ & WS_THICKFRAME) && (style_ & WS_MAXIMIZEBOX)) || fullScreen_) {
     window_->setMinimumSize(0, 0);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
@@ -587,6 +636,7 @@ void Form::SetWindowState(Integer state) {
     default: RaiseInvalidPropertyValue();
   }
   fullScreen_ = false;  // every state replaces the full-screen one
+  minimiseAsked_ = state == kWindowMinimized;
   window_->setWindowState(qtState);
   ReportStateChange();
 }
@@ -651,6 +701,22 @@ bool Form::BringToFront() {
   return window_->isVisible();
 }
 
+void Form::Refresh() {
+  if (!window_->isVisible()) return;
+  QElapsedTimer clock;
+  clock.start();
+  const QWindow* handle = window_->windowHandle();
+  {
+    NestedLoopScope scope;  // the waiting events run as in DoEvents
+    while (handle && !handle->isExposed() && clock.elapsed() < kExposeWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    scope.RethrowEscapedError();
+  }
+  window_->repaint();
+  QGuiApplication::sync();  // the drawing has reached the display
+}
+
 void Form::Center() {
   const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -685,11 +751,29 @@ void Form::ReportStateChange() {
     awaitingSize_ = true;
     QTimer::singleShot(kStateSizeWaitMs, window_, [this] {
       awaitingSize_ = false;
-      ReportResize();
+      FromWindowSystem([this] { ReportResize(); });
     });
     return;
   }
   ReportResize();
+}
+
+// A window without minimise box that a window manager minimised anyway (openbox offers it to every
+// window it frames) comes back at once; the program never sees the state. An owned window (a dialog)
+// is left as the window manager put it: openbox minimises it with its owner, and bringing the dialog
+// back brings the owner back too, whose restore may have its own rule (the password check).
+bool Form::UndoUnaskedMinimise() {
+  if (!(window_->windowState() & Qt::WindowMinimized)) {
+    minimiseAsked_ = false;
+    return false;
+  }
+  if (minimiseAsked_ || (style_ & WS_MINIMIZEBOX) || owner_) return false;
+  QTimer::singleShot(0, window_, [this] {
+    if (window_->windowState() & Qt::WindowMinimized) {
+      window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    }
+  });
+  return true;
 }
 
 Boolean Form::Visible() const { return ToBoolean(window_->isVisible()); }
@@ -734,16 +818,23 @@ bool Form::HandleKey(QEvent* event) {
 // Enter clicks the button that has the focus, else the default button; Escape the cancel button.
 CommandButton* Form::DialogButtonFor(const QKeyEvent& key) const {
   const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-  const bool escape = key.key() == Qt::Key_Escape;
-  if (!enter && !escape) return nullptr;
+  if (key.key() == Qt::Key_Escape) return CancelButton();
+  if (!enter) return nullptr;
   const QWidget* focus = QApplication::focusWidget();
   CommandButton* target = nullptr;
   for (CommandButton* button : buttons_) {
     if (!button->Widget()->isVisible() || !button->Widget()->isEnabled()) continue;
-    if (enter && button->Widget() == focus) return button;
-    if (!target && ((enter && button->Default()) || (escape && button->Cancel()))) target = button;
+    if (button->Widget() == focus) return button;
+    if (!target && button->Default()) target = button;
   }
   return target;
+}
+
+CommandButton* Form::CancelButton() const {
+  for (CommandButton* button : buttons_) {
+    if (button->Widget()->isVisible() && button->Widget()->isEnabled() && button->Cancel()) return button;
+  }
+  return nullptr;
 }
 
 void Form::RegisterButton(CommandButton* button) { buttons_.push_back(button); }
@@ -758,7 +849,9 @@ void Form::UnregisterButton(CommandButton* button) {
 void Form::PopupMenu(Menu& menu) {
   QMenu popup(window_);
   menu.FillPopup(popup);
+  NestedLoopScope scope([&popup] { popup.close(); });
   popup.exec(QCursor::pos());
+  scope.RethrowEscapedError();
 }
 
 // ---- the collection ----

@@ -12,6 +12,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/picture.h"
+#include "platform/forms/window_manager.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -150,6 +151,10 @@ class Form : public Container {
   // system to make it the active window, which it does asynchronously; false when the window could
   // not be shown.
   bool BringToFront();
+  // Draws the form and its controls now and hands the picture to the display before it returns, as
+  // code that follows may hold the thread a long while (a notice shown before a long wait). A window
+  // just shown is first waited for until the window system shows it (a second at most).
+  void Refresh();
 
   Boolean Visible() const;
   void SetVisible(Boolean visible);
@@ -160,6 +165,8 @@ class Form : public Container {
   // button); nullptr for other keys or when there is none. Such keys are the form's, not the
   // focused control's.
   CommandButton* DialogButtonFor(const QKeyEvent& key) const;
+  // The visible, enabled cancel button (the one Escape clicks); nullptr when there is none.
+  CommandButton* CancelButton() const;
 
   // Pops `menu`'s items up at the mouse position; the chosen item's Click runs before this returns.
   void PopupMenu(Menu& menu);
@@ -195,9 +202,11 @@ class Form : public Container {
   void RestoreDesign();
   void ApplyWindowFlags();
   void ApplyFixedSize();
+  TitleBarOffer TitleBarOfferNow() const;
   void SetClientPixelSize(int width, int height);
   void ReportResize();
   void ReportStateChange();
+  bool UndoUnaskedMinimise();
   void RaiseActivate();
   void SetOwner(QWidget* owner);
   void MoveOuter(const QPoint& corner);
@@ -240,6 +249,7 @@ class Form : public Container {
   Integer reportedState_ = -1;
   bool fullScreen_ = false;  // in the window manager's full-screen state
   bool awaitingSize_ = false;  // a change to or from maximised waits for its new size
+  bool minimiseAsked_ = false;  // the program minimised the window itself
   std::vector<CommandButton*> buttons_;
   std::vector<Timer*> timers_;
   std::vector<std::function<void()>> design_;  // puts the design values back, from the first Load

@@ -1,4 +1,5 @@
 #include "platform/forms/list_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 #include "platform/forms/focus_cue.h"
@@ -50,7 +51,7 @@ ListBox::ListBox(Container& parent, const QString& name, bool sorted)
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   SetClickOnMouseRelease(false);
   QObject::connect(list, &QListWidget::currentRowChanged, this, [this] {
-    if (!silent_) Click();
+    if (!silent_) FromWindowSystem([this] { Click(); });
   });
   // Mouse events of a list arrive at its viewport; Control raises DblClick from them, once per
   // double click, wherever in the list it lands (Qt's own item signal would be a second one).

@@ -1,4 +1,5 @@
 #include "platform/forms/menu.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,7 +42,7 @@ void Menu::FillPopup(QMenu& popup) {
     action->setEnabled(item->enabled_);
     action->setCheckable(item->checked_);
     action->setChecked(item->checked_);
-    QObject::connect(action, &QAction::triggered, item, [item] { item->Click(); });
+    QObject::connect(action, &QAction::triggered, item, [item] { FromWindowSystem([item] { item->Click(); }); });
   }
 }
 

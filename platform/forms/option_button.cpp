@@ -1,4 +1,5 @@
 #include "platform/forms/option_button.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include <QRadioButton>
 
@@ -13,7 +14,7 @@ OptionButton::OptionButton(Container& parent, const QString& name) : Control(par
   Radio(Widget())->setFocusPolicy(Qt::StrongFocus);
   SetClickOnMouseRelease(false);
   QObject::connect(Radio(Widget()), &QRadioButton::toggled, this, [this](bool on) {
-    if (on) Click();
+    if (on) FromWindowSystem([this] { Click(); });
   });
 }
 

@@ -1,4 +1,5 @@
 #include "platform/forms/picture_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -39,7 +40,7 @@ class PictureBox::Frame : public QFrame {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QFrame::resizeEvent(event);
-    if (owner_) owner_->LayoutClient();
+    if (owner_) FromWindowSystem([this] { owner_->LayoutClient(); });
   }
 
  private:
@@ -58,7 +59,7 @@ class PictureBox::Client : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (owner_) owner_->PaintClient(*this);
+    if (owner_) FromWindowSystem([this] { owner_->PaintClient(*this); });
   }
 
  private:

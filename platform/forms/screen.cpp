@@ -4,6 +4,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -58,6 +59,10 @@ void SetScreenMousePointer(Integer pointer) {
 
 Integer ScreenMousePointer() { return screenPointer; }
 
-void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void DoEvents() {
+  NestedLoopScope scope;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  scope.RethrowEscapedError();
+}
 
 }  // namespace forms

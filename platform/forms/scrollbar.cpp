@@ -1,4 +1,5 @@
 #include "platform/forms/scrollbar.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/errors.h"
 
@@ -19,8 +20,8 @@ VScrollBar::VScrollBar(Container& parent, const QString& name) : Control(parent,
   bar->setFocusPolicy(Qt::StrongFocus);
   // Without tracking, a drag reports its new value once, when the thumb is released.
   bar->setTracking(false);
-  QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { Change(); });
-  QObject::connect(bar, &QScrollBar::sliderMoved, this, [this] { Scroll(); });
+  QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { FromWindowSystem([this] { Change(); }); });
+  QObject::connect(bar, &QScrollBar::sliderMoved, this, [this] { FromWindowSystem([this] { Scroll(); }); });
   SetClickOnMouseRelease(false);
 }
 

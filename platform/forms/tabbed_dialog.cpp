@@ -1,4 +1,5 @@
 #include "platform/forms/tabbed_dialog.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -26,7 +27,7 @@ TabbedDialog::TabbedDialog(Container& parent, const QString& name, Integer tabs)
     if (index < 0 || index == current_) return;
     Integer previous = current_;
     current_ = static_cast<Integer>(index);
-    Click(previous);
+    FromWindowSystem([&] { Click(previous); });
   });
   SizeChanged();
 }

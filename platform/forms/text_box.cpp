@@ -1,4 +1,5 @@
 #include "platform/forms/text_box.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -25,14 +26,14 @@ TextBox::TextBox(Container& parent, const QString& name)
   edit->setMaxLength(kUnlimitedLength);
   edit->setFocusPolicy(Qt::StrongFocus);
   // Change follows every change of the text, the user's and the code's alike.
-  QObject::connect(edit, &QLineEdit::textChanged, this, [this] { Change(); });
+  QObject::connect(edit, &QLineEdit::textChanged, this, [this] { FromWindowSystem([this] { Change(); }); });
   // Validation: when the focus moves from this box to another widget of the same window.
   QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
     if (from != Widget() || !to || validating_ || to->window() != Widget()->window()) return;
     Boolean cancel = False;
     validating_ = true;
     const QPointer<QObject> alive(this);
-    Validate(cancel);
+    FromWindowSystem([&] { Validate(cancel); });
     if (!alive) return;
     validating_ = false;
     // Taking the focus back inside the focus change would fight Qt's own bookkeeping; do it next.

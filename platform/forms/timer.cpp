@@ -1,4 +1,5 @@
 #include "platform/forms/timer.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/command_button.h"
 #include "platform/forms/errors.h"
@@ -7,7 +8,7 @@
 namespace forms {
 
 Timer::Timer(Container& parent, const QString& name) : form_(FormOf(parent)), name_(name) {
-  QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] { FromWindowSystem([this] { Tick(); }); });
   if (form_) form_->RegisterTimer(this);
 }
 

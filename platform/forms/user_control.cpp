@@ -1,4 +1,5 @@
 #include "platform/forms/user_control.h"
+#include "platform/forms/unexpected_errors.h"
 
 #include "platform/forms/colors.h"
 
@@ -56,7 +57,7 @@ class UserControl::Overlay : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (owner_) owner_->OnPaint();
+    if (owner_) FromWindowSystem([this] { owner_->OnPaint(); });
     if (!shown_) return;
     QPainter painter(this);
     // The system focus rectangle: a dotted one-pixel frame drawn by inverting the pixels beneath.
@@ -87,7 +88,9 @@ UserControl::UserControl(Container& parent, const QString& name)
   surface_->SetOverlay(overlay_);
   SetBackColor(parent.BackColor());
   focusConnection_ = QObject::connect(qApp, &QApplication::focusChanged, this,
-                                      [this](QWidget* from, QWidget* to) { FocusMoved(from, to); });
+                                      [this](QWidget* from, QWidget* to) {
+                                        FromWindowSystem([&] { FocusMoved(from, to); });
+                                      });
 }
 
 UserControl::~UserControl() {

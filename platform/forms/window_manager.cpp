@@ -1,11 +1,14 @@
 #include "platform/forms/window_manager.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #endif
 
@@ -37,13 +40,17 @@ std::optional<xcb_window_t> CheckWindowOf(xcb_connection_t* connection, xcb_wind
   return named;
 }
 
-xcb_atom_t SupportingCheckAtom(xcb_connection_t* connection) {
-  static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+xcb_atom_t AtomNamed(xcb_connection_t* connection, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
+}
+
+xcb_connection_t* QtConnection() {
+  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace
@@ -52,18 +59,32 @@ xcb_atom_t SupportingCheckAtom(xcb_connection_t* connection) {
 // itself; a name left behind by a window manager that has ended names a window that is gone.
 bool WindowManagerRunning() {
   if (OffscreenPlatform()) return false;
-  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = QtConnection();
   if (connection == nullptr) return true;  // another platform frames the windows itself
-  static const xcb_atom_t check = SupportingCheckAtom(connection);
+  static const xcb_atom_t check = AtomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const std::optional<xcb_window_t> checkWindow = CheckWindowOf(connection, root, check);
   return checkWindow && CheckWindowOf(connection, *checkWindow, check) == checkWindow;
 }
 
+// The type named first is the one a window manager that knows it takes; dialog follows for those that
+// know neither (the window is a dialog to them, as Qt would type it).
+void OfferOnTitleBar(QWidget& window, TitleBarOffer offer) {
+  xcb_connection_t* connection = QtConnection();
+  if (connection == nullptr || offer == TitleBarOffer::AsQtSays || !window.testAttribute(Qt::WA_WState_Created)) {
+    return;
+  }
+  const std::array<xcb_atom_t, 2> types = {AtomNamed(connection, "_NET_WM_WINDOW_TYPE_SPLASH"),
+                                           AtomNamed(connection, "_NET_WM_WINDOW_TYPE_DIALOG")};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      AtomNamed(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(types.size()), types.data());
+}
+
 #else
 
 bool WindowManagerRunning() { return !OffscreenPlatform(); }
+void OfferOnTitleBar(QWidget&, TitleBarOffer) {}
 
 #endif
 

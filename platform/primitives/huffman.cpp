@@ -1,5 +1,7 @@
 // libippj20.so, the entropy side: Huffman tables, the decoding state and the block decoders of
 // sequential and progressive scans (T.81 F.2.2 and G.1.2).
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -40,152 +42,161 @@ constexpr int kMaxCodeLength = 16;
 // T.81 F.2.2.1: s bits of magnitude category s, the top bit 0 for a negative value.
 int extend(int bits, int s) { return bits < (1 << (s - 1)) ? bits - (1 << s) + 1 : bits; }
 
+// Bits first to last (0 <= first <= last <= 63) set.
+std::uint64_t bandMask(int first, int last) { return (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first); }
+
 int fastRun(std::int32_t entry) { return (entry >> 4) & 15; }
 int fastValue(std::int32_t entry) { return entry >> 16; }
 
-// The bits taken from the data and not used yet, left-aligned; the bits below `count` are zero.
-struct BitBuffer {
+// Everything on a block's decoding path is inlined into its entry point, so that the bit buffer
+// lives in registers from the first bit to the last.
+#define ROVOVEZ_HOT_INLINE inline __attribute__((always_inline))
+
+// The bits taken from the data and not used yet, left-aligned (the bits below `count` are zero),
+// and the position of the next byte to take. Sixteen bytes, so that it goes in and out of the
+// out-of-line refill in two registers.
+struct Bits {
   std::uint64_t bits;
-  int count;
+  std::int32_t count;
+  std::int32_t pos;
 };
 
-// The entropy-coded bytes of one call: removes the stuffed zero after each 0xFF and stops at a
-// marker or at the end of the data.
-class ByteSource {
- public:
-  ByteSource(const Ipp8u* data, int size, int* position, int* marker)
-      : data_(data), size_(size), position_(position), marker_(marker), pos_(*position) {}
+// What the refill of one call needs besides the bits. `wordLimit` is where 8-byte loads must
+// stop: the end of the data while no marker has come, 0 after one, so that the inline refill has
+// only one test to make.
+struct Source {
+  const Ipp8u* data;
+  std::int32_t size;
+  std::int32_t wordLimit;
+  std::int32_t marker;
+  // Zero bits put in after the scan's data ended (a marker, or the end of the data), so that the
+  // call can tell when it used bits that do not exist.
+  std::int32_t missingBits;
+};
 
-  // Returns the buffer with at least 57 bits. After a marker, and at the end of the data, the
-  // scan's data is over: zero bits follow, counted as missing, so that the call can tell when it
-  // used bits that do not exist. The buffer goes in and out by value so that the decoding loops
-  // keep it in registers.
-  BitBuffer refill(BitBuffer buffer) {
-    while (buffer.count <= 56) {
-      if (*marker_ != 0 || pos_ >= size_) {
-        missingBits_ += 64 - buffer.count;
-        buffer.count = 64;
-        break;
-      }
-      if (pos_ + 8 <= size_ && takeEightFreeBytes(buffer)) continue;
-      const Ipp8u byte = data_[pos_];
-      if (byte != 0xFF) {
-        append(buffer, byte);
-        ++pos_;
-      } else if (pos_ + 1 >= size_) {
-        // A 0xFF as the last byte: its marker code is not in the data.
-        *marker_ = 0xFF;
-        pos_ = size_;
-      } else if (data_[pos_ + 1] == 0x00) {
-        append(buffer, 0xFF);
-        pos_ += 2;
-      } else {
-        *marker_ = data_[pos_ + 1];
-        pos_ += 2;
-      }
+// Eight bytes from `pos` as one word when none of them is 0xFF (no stuffing, no marker): takes
+// as many whole bytes as fit the buffer.
+ROVOVEZ_HOT_INLINE bool takeWord(Bits& b, const Ipp8u* data) {
+  std::uint64_t word;
+  std::memcpy(&word, data + b.pos, sizeof word);
+  const std::uint64_t inverted = ~word;
+  // A byte of `inverted` is zero exactly where `word` holds 0xFF.
+  if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0) return false;
+  const int byteCount = (64 - b.count) >> 3;
+  const int newCount = b.count + 8 * byteCount;
+  b.bits |= (__builtin_bswap64(word) >> b.count) & (~0ULL << (64 - newCount));
+  b.count = newCount;
+  b.pos += byteCount;
+  return true;
+}
+
+// The byte-by-byte refill: stuffed zeros, markers and the end of the data. Returns the buffer
+// with at least 57 bits; after a marker, and at the end of the data, zero bits follow, counted as
+// missing.
+[[gnu::noinline]] Bits refillByBytes(Bits b, Source& source) {
+  while (b.count <= 56) {
+    if (source.marker != 0 || b.pos >= source.size) {
+      source.missingBits += 64 - b.count;
+      source.wordLimit = 0;
+      b.count = 64;
+      break;
     }
-    return buffer;
+    if (b.pos + 8 <= source.wordLimit && takeWord(b, source.data)) continue;
+    const Ipp8u byte = source.data[b.pos];
+    if (byte != 0xFF) {
+      b.bits |= static_cast<std::uint64_t>(byte) << (56 - b.count);
+      b.count += 8;
+      ++b.pos;
+    } else if (b.pos + 1 >= source.size) {
+      // A 0xFF as the last byte: its marker code is not in the data.
+      source.marker = 0xFF;
+      b.pos = source.size;
+    } else if (source.data[b.pos + 1] == 0x00) {
+      b.bits |= std::uint64_t{0xFF} << (56 - b.count);
+      b.count += 8;
+      b.pos += 2;
+    } else {
+      source.marker = source.data[b.pos + 1];
+      b.pos += 2;
+    }
   }
+  return b;
+}
 
-  int missingBits() const { return missingBits_; }
-  bool metMarker() const { return *marker_ != 0; }
-  void storePosition() const { *position_ = pos_; }
-
- private:
-  static void append(BitBuffer& buffer, Ipp8u byte) {
-    buffer.bits |= static_cast<std::uint64_t>(byte) << (56 - buffer.count);
-    buffer.count += 8;
+// (code length << 8) | symbol of a code longer than the look-ahead table covers, 0 when the bits
+// match no code (T.81 F.2.2.3). `bits` holds at least 16 bits.
+[[gnu::noinline]] unsigned decodeLongCode(const IppiDecodeHuffmanSpec& table, std::uint64_t bits) {
+  for (int length = IppiDecodeHuffmanSpec::kLookaheadBits + 1; length <= kMaxCodeLength; ++length) {
+    const auto code = static_cast<std::int32_t>(bits >> (64 - length));
+    if (code <= table.maxCode[length]) {
+      return static_cast<unsigned>(length << 8) | table.values[code + table.valueOffset[length]];
+    }
   }
+  return 0;
+}
 
-  // The common case: as many whole bytes as fit, when none of the next eight is 0xFF.
-  bool takeEightFreeBytes(BitBuffer& buffer) {
-    std::uint64_t word;
-    std::memcpy(&word, data_ + pos_, sizeof word);
-    const std::uint64_t inverted = ~word;
-    // A byte of `inverted` is zero exactly where `word` holds 0xFF.
-    if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) != 0) return false;
-    const int byteCount = (64 - buffer.count) >> 3;
-    std::uint64_t bigEndian = __builtin_bswap64(word);
-    if (byteCount < 8) bigEndian &= ~0ULL << (64 - 8 * byteCount);
-    buffer.bits |= bigEndian >> buffer.count;
-    buffer.count += 8 * byteCount;
-    pos_ += byteCount;
-    return true;
-  }
-
-  const Ipp8u* data_;
-  int size_;
-  int* position_;
-  int* marker_;
-  int pos_;
-  int missingBits_ = 0;
-};
-
-// Decodes codes and values from the state's bit buffer, refilled from a ByteSource.
+// Decodes codes and values from the bit buffer. Lives in registers: every member function is
+// inlined into the call's one function, and only the rare byte-by-byte refill leaves it.
 class BitReader {
  public:
-  BitReader(ByteSource& source, IppiDecodeHuffmanState* state)
-      : source_(source), state_(state), buffer_{state->bits, state->count} {}
+  BitReader(Source& source, int position, const IppiDecodeHuffmanState& state)
+      : source_(source), b_{state.bits, state.count, position} {}
 
-  void ensure(int bitCount) {
-    if (buffer_.count < bitCount) buffer_ = source_.refill(buffer_);
+  // At least bitCount (up to 57) bits in the buffer. The common case loads one word.
+  ROVOVEZ_HOT_INLINE void ensure(int bitCount) {
+    if (b_.count >= bitCount) return;
+    if (b_.pos + 8 <= source_.wordLimit && takeWord(b_, source_.data)) return;
+    b_ = refillByBytes(b_, source_);
   }
 
-  unsigned peek(int n) const { return static_cast<unsigned>(buffer_.bits >> (64 - n)); }
-  void skip(int n) {
-    buffer_.bits <<= n;
-    buffer_.count -= n;
+  ROVOVEZ_HOT_INLINE unsigned peek(int n) const { return static_cast<unsigned>(b_.bits >> (64 - n)); }
+  ROVOVEZ_HOT_INLINE void skip(int n) {
+    b_.bits <<= n;
+    b_.count -= n;
   }
   // n from 1 to 16; the caller has ensured the bits.
-  int take(int n) {
+  ROVOVEZ_HOT_INLINE int take(int n) {
     const int value = static_cast<int>(peek(n));
     skip(n);
     return value;
   }
-  int takeBit() { return take(1); }
+  ROVOVEZ_HOT_INLINE int takeBit() { return take(1); }
 
-  // -1 when the bits match no code of the table.
-  int decode(const IppiDecodeHuffmanSpec& table) {
-    ensure(kMaxCodeLength);
-    const unsigned entry = table.lookahead[peek(IppiDecodeHuffmanSpec::kLookaheadBits)];
-    if (entry != 0) {
-      skip(static_cast<int>(entry >> 8));
-      return static_cast<int>(entry & 0xFF);
+  // The next symbol, -1 when the bits match no code of the table; the caller has ensured 16 bits.
+  ROVOVEZ_HOT_INLINE int decode(const IppiDecodeHuffmanSpec& table) {
+    unsigned entry = table.lookahead[peek(IppiDecodeHuffmanSpec::kLookaheadBits)];
+    if (entry == 0) {
+      entry = decodeLongCode(table, b_.bits);
+      if (entry == 0) return -1;
     }
-    for (int length = IppiDecodeHuffmanSpec::kLookaheadBits + 1; length <= kMaxCodeLength; ++length) {
-      const auto code = static_cast<std::int32_t>(peek(length));
-      if (code <= table.maxCode[length]) {
-        skip(length);
-        return table.values[code + table.valueOffset[length]];
-      }
-    }
-    return -1;
+    skip(static_cast<int>(entry >> 8));
+    return static_cast<int>(entry & 0xFF);
   }
 
-  int receiveExtend(int s) { return extend(take(s), s); }
+  ROVOVEZ_HOT_INLINE int receiveExtend(int s) { return extend(take(s), s); }
 
   // The table's fast entry for the next bits; the caller has ensured 16 of them.
-  std::int32_t fastEntry(const IppiDecodeHuffmanSpec& table) const {
+  ROVOVEZ_HOT_INLINE std::int32_t fastEntry(const IppiDecodeHuffmanSpec& table) const {
     return table.fast[peek(IppiDecodeHuffmanSpec::kFastBits)];
   }
 
   // Writes the position and the real bits left back (the zero bits after the data are made anew
   // by every call). A call that needed bits beyond the data fails when the data simply ended, and
   // completes the block from zero bits with a warning when a marker ended it.
-  IppStatus finish(IppStatus status) {
-    source_.storePosition();
-    const int missing = source_.missingBits();
-    const bool overran = buffer_.count < missing;
-    state_->bits = overran ? 0 : buffer_.bits;
-    state_->count = overran ? 0 : buffer_.count - missing;
+  ROVOVEZ_HOT_INLINE IppStatus finish(IppStatus status, int* position, int* marker, IppiDecodeHuffmanState& state) const {
+    *position = b_.pos;
+    *marker = source_.marker;
+    const int missing = source_.missingBits;
+    const bool overran = b_.count < missing;
+    state.bits = overran ? 0 : b_.bits;
+    state.count = overran ? 0 : b_.count - missing;
     if (status != ippStsNoErr || !overran) return status;
-    return source_.metMarker() ? ippStsJPEGMarkerWarn : ippStsJPEGOutOfBufErr;
+    return source_.marker != 0 ? ippStsJPEGMarkerWarn : ippStsJPEGOutOfBufErr;
   }
 
  private:
-  ByteSource& source_;
-  IppiDecodeHuffmanState* state_;
-  BitBuffer buffer_;
+  Source& source_;
+  Bits b_;
 };
 
 constexpr int kMaxDcCategory = 15;
@@ -200,6 +211,12 @@ IppStatus checkCall(const Ipp8u* pSrc, int nSrcLenBytes, const int* pSrcCurrPos,
   return ippStsNoErr;
 }
 
+// The source of one call, its word loads stopping at the end of the data or at once when a
+// marker is pending.
+Source sourceOf(const Ipp8u* pSrc, int nSrcLenBytes, const int* pMarker) {
+  return Source{pSrc, nSrcLenBytes, *pMarker != 0 ? 0 : nSrcLenBytes, *pMarker, 0};
+}
+
 IppStatus checkBand(int ss, int se, int al) {
   if (ss < 1 || se > 63 || ss > se || al < 0 || al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
   return ippStsNoErr;
@@ -207,7 +224,7 @@ IppStatus checkBand(int ss, int se, int al) {
 
 // The DC difference of one block, or an error status in `status`. A DC category is an AC
 // symbol with a zero run, so the fast entries serve both; category 0 reads as end of block.
-int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
+ROVOVEZ_HOT_INLINE int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, IppStatus& status) {
   reader.ensure(31);
   const std::int32_t entry = reader.fastEntry(table);
   if (entry != 0 && fastRun(entry) == 0) {
@@ -224,12 +241,11 @@ int decodeDcDifference(BitReader& reader, const IppiDecodeHuffmanSpec& table, Ip
     return 0;
   }
   if (category == 0) return 0;
-  reader.ensure(category);
   return reader.receiveExtend(category);
 }
 
 // The next (zero run, magnitude category) symbol of an AC table; false when no code matches.
-bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
+ROVOVEZ_HOT_INLINE bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& run, int& category) {
   const int symbol = reader.decode(ac);
   if (symbol < 0) return false;
   run = symbol >> 4;
@@ -239,9 +255,24 @@ bool decodeRunCategory(BitReader& reader, const IppiDecodeHuffmanSpec& ac, int& 
 
 Ipp16s scaled(int value, int al) { return static_cast<Ipp16s>(value * (1 << al)); }
 
-IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc, const IppiDecodeHuffmanSpec& dc,
-                                const IppiDecodeHuffmanSpec& ac) {
-  std::memset(block, 0, 64 * sizeof(Ipp16s));
+// Eight vector stores, written out: a memset of this size (or a loop the compiler takes for
+// one) becomes a string instruction, whose start-up alone costs more than a sparse block's codes.
+ROVOVEZ_HOT_INLINE void clearBlock(Ipp16s* block) {
+  const __m128i zero = _mm_setzero_si128();
+  auto* rows = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(rows + 0, zero);
+  _mm_storeu_si128(rows + 1, zero);
+  _mm_storeu_si128(rows + 2, zero);
+  _mm_storeu_si128(rows + 3, zero);
+  _mm_storeu_si128(rows + 4, zero);
+  _mm_storeu_si128(rows + 5, zero);
+  _mm_storeu_si128(rows + 6, zero);
+  _mm_storeu_si128(rows + 7, zero);
+}
+
+ROVOVEZ_HOT_INLINE IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc,
+                                           const IppiDecodeHuffmanSpec& dc, const IppiDecodeHuffmanSpec& ac) {
+  clearBlock(block);
   IppStatus status = ippStsNoErr;
   const int difference = decodeDcDifference(reader, dc, status);
   if (status != ippStsNoErr) return status;
@@ -275,8 +306,8 @@ IppStatus decodeSequentialBlock(BitReader& reader, Ipp16s* block, Ipp16s* lastDc
   return ippStsNoErr;
 }
 
-IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
-                        const IppiDecodeHuffmanSpec& ac) {
+ROVOVEZ_HOT_INLINE IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
+                                   int al, const IppiDecodeHuffmanSpec& ac) {
   if (state.endOfBandRun > 0) {
     --state.endOfBandRun;
     return ippStsNoErr;
@@ -313,37 +344,50 @@ IppStatus decodeAcFirst(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s
   return ippStsNoErr;
 }
 
-// A correction bit for a coefficient that is already non-zero: it moves away from zero by 2^al
-// when the bit is set and that bit of the value is still clear.
-void refineNonZero(BitReader& reader, Ipp16s& coefficient, int al) {
-  if (reader.takeBit() == 0) return;
-  const int bit = 1 << al;
-  if ((coefficient & bit) != 0) return;
-  coefficient = static_cast<Ipp16s>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
+// Bit k set for each coefficient at zig-zag positions first to last (1 <= first <= last <= 63)
+// that is not zero. The zero test runs on eight coefficients at once; real blocks hold few
+// non-zero ones, so the reordering into zig-zag positions visits only those.
+std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
+  std::uint64_t natural = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+    // 0xFF for each zero coefficient, packed to one byte each.
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+    natural |= static_cast<std::uint64_t>(~_mm_movemask_epi8(zeros) & 0xFFFF) << i;
+  }
+  std::uint64_t mask = 0;
+  for (; natural != 0; natural &= natural - 1) {
+    mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[__builtin_ctzll(natural)];
+  }
+  return mask & bandMask(first, last);
 }
 
-// Bit k set for each coefficient at zig-zag positions first to last (1 <= first <= last <= 63)
-// that is not zero. Real blocks hold few of them, so four coefficients are tested at once.
-std::uint64_t nonZeroInBand(const Ipp16s* block, int first, int last) {
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; i += 4) {
-    std::uint64_t four;
-    std::memcpy(&four, block + i, sizeof four);
-    if (four == 0) continue;
-    for (int j = i; j < i + 4; ++j) {
-      if (block[j] != 0) mask |= std::uint64_t{1} << primitives::kNaturalToZigzag[j];
-    }
+// A correction bit for each coefficient of `positions` (zig-zag bits), in order: a set bit moves
+// the coefficient away from zero by 2^al, unless that bit of it is already set.
+ROVOVEZ_HOT_INLINE void refineNonZero(BitReader& reader, Ipp16s* block, std::uint64_t positions, int al) {
+  const int bit = 1 << al;
+  for (; positions != 0; positions &= positions - 1) {
+    reader.ensure(1);
+    if (reader.takeBit() == 0) continue;
+    Ipp16s& coefficient = block[primitives::kZigzagToNatural[__builtin_ctzll(positions)]];
+    if ((coefficient & bit) != 0) continue;
+    coefficient = static_cast<Ipp16s>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
   }
-  return mask & (~std::uint64_t{0} >> (63 - last)) & (~std::uint64_t{0} << first);
 }
 
 // T.81 G.1.2.3: new coefficients of magnitude 2^al, and one correction bit for every coefficient
-// of the band that is already non-zero, up to the new one or the end of the band.
-IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
-                         const IppiDecodeHuffmanSpec& ac) {
+// of the band that is already non-zero, up to the new one or the end of the band. The non-zero
+// coefficients are kept as a mask in zig-zag order, so that a run of zeros is found by counting
+// bits, not by stepping through the coefficients.
+ROVOVEZ_HOT_INLINE IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se,
+                                    int al, const IppiDecodeHuffmanSpec& ac) {
+  const std::uint64_t nonZero = nonZeroInBand(block, ss, se);
   int k = ss;
   if (state.endOfBandRun == 0) {
-    for (; k <= se; ++k) {
+    while (k <= se) {
+      // A code and a sign bit, or a code and an end-of-band run's bits.
       reader.ensure(31);
       int run = 0;
       int category = 0;
@@ -359,28 +403,25 @@ IppStatus decodeAcRefine(BitReader& reader, IppiDecodeHuffmanState& state, Ipp16
         break;  // the rest of this block is refined below
       }
       // Skip `run` zero coefficients (refining the non-zero ones on the way); a new value goes
-      // to the zero coefficient after them.
-      for (; k <= se; ++k) {
-        Ipp16s& coefficient = block[primitives::kZigzagToNatural[k]];
-        if (coefficient != 0) {
-          reader.ensure(1);
-          refineNonZero(reader, coefficient, al);
-        } else if (--run < 0) {
-          break;
-        }
+      // to the zero coefficient after them, a run of sixteen zeros ends on the sixteenth.
+      std::uint64_t zeros = ~nonZero & bandMask(k, se);
+      for (int i = 0; i < run && zeros != 0; ++i) zeros &= zeros - 1;
+      if (zeros == 0) {
+        // The band ends first.
+        refineNonZero(reader, block, nonZero & bandMask(k, se), al);
+        if (newValue != 0) return ippStsJPEGDCTRangeErr;
+        k = se + 1;
+        break;
       }
-      if (newValue != 0) {
-        if (k > se) return ippStsJPEGDCTRangeErr;
-        block[primitives::kZigzagToNatural[k]] = static_cast<Ipp16s>(newValue);
-      }
+      const int target = __builtin_ctzll(zeros);
+      if (target > k) refineNonZero(reader, block, nonZero & bandMask(k, target - 1), al);
+      if (newValue != 0) block[primitives::kZigzagToNatural[target]] = static_cast<Ipp16s>(newValue);
+      k = target + 1;
     }
   }
   if (state.endOfBandRun > 0) {
     // Inside an end-of-band run only the coefficients already non-zero take a bit, in order.
-    for (std::uint64_t rest = k <= se ? nonZeroInBand(block, k, se) : 0; rest != 0; rest &= rest - 1) {
-      reader.ensure(1);
-      refineNonZero(reader, block[primitives::kZigzagToNatural[__builtin_ctzll(rest)]], al);
-    }
+    if (k <= se) refineNonZero(reader, block, nonZero & bandMask(k, se), al);
     --state.endOfBandRun;
   }
   return ippStsNoErr;
@@ -476,9 +517,10 @@ IppStatus ippiDecodeHuffman8x8_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes
     return status;
   }
   if (pLastDC == nullptr || pDcTable == nullptr || pAcTable == nullptr) return ippStsNullPtrErr;
-  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
-  BitReader reader(source, pDecHuffState);
-  return reader.finish(decodeSequentialBlock(reader, pDst, pLastDC, *pDcTable, *pAcTable));
+  Source source = sourceOf(pSrc, nSrcLenBytes, pMarker);
+  BitReader reader(source, *pSrcCurrPos, *pDecHuffState);
+  return reader.finish(decodeSequentialBlock(reader, pDst, pLastDC, *pDcTable, *pAcTable), pSrcCurrPos, pMarker,
+                       *pDecHuffState);
 }
 
 IppStatus ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
@@ -491,15 +533,15 @@ IppStatus ippiDecodeHuffman8x8_DCFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrc
   }
   if (pLastDC == nullptr || pDcTable == nullptr) return ippStsNullPtrErr;
   if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
-  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
-  BitReader reader(source, pDecHuffState);
+  Source source = sourceOf(pSrc, nSrcLenBytes, pMarker);
+  BitReader reader(source, *pSrcCurrPos, *pDecHuffState);
   IppStatus status = ippStsNoErr;
   const int difference = decodeDcDifference(reader, *pDcTable, status);
   if (status == ippStsNoErr) {
     *pLastDC = static_cast<Ipp16s>(*pLastDC + difference);
     pDst[0] = scaled(*pLastDC, Al);
   }
-  return reader.finish(status);
+  return reader.finish(status, pSrcCurrPos, pMarker, *pDecHuffState);
 }
 
 IppStatus ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
@@ -510,19 +552,18 @@ IppStatus ippiDecodeHuffman8x8_DCRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSr
     return status;
   }
   if (Al < 0 || Al > kMaxPointTransform) return ippStsJPEGDCTRangeErr;
-  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
-  BitReader reader(source, pDecHuffState);
+  Source source = sourceOf(pSrc, nSrcLenBytes, pMarker);
+  BitReader reader(source, *pSrcCurrPos, *pDecHuffState);
   reader.ensure(1);
   if (reader.takeBit() != 0) pDst[0] = static_cast<Ipp16s>(pDst[0] | (1 << Al));
-  return reader.finish(ippStsNoErr);
+  return reader.finish(ippStsNoErr, pSrcCurrPos, pMarker, *pDecHuffState);
 }
 
 namespace {
 
-using BandDecoder = IppStatus (*)(BitReader&, IppiDecodeHuffmanState&, Ipp16s*, int, int, int,
-                                  const IppiDecodeHuffmanSpec&);
-
-IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst, int* pMarker, int ss,
+// The checks and the bit reader around a band decoder, which is inlined into each entry point.
+template <class BandDecoder>
+ROVOVEZ_HOT_INLINE IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ipp16s* pDst, int* pMarker, int ss,
                        int se, int al, const IppiDecodeHuffmanSpec* pAcTable, IppiDecodeHuffmanState* pState,
                        BandDecoder decodeBand) {
   if (const IppStatus status = checkCall(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, pState);
@@ -531,9 +572,9 @@ IppStatus decodeAcBand(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos, Ip
   }
   if (pAcTable == nullptr) return ippStsNullPtrErr;
   if (const IppStatus status = checkBand(ss, se, al); status != ippStsNoErr) return status;
-  ByteSource source(pSrc, nSrcLenBytes, pSrcCurrPos, pMarker);
-  BitReader reader(source, pState);
-  return reader.finish(decodeBand(reader, *pState, pDst, ss, se, al, *pAcTable));
+  Source source = sourceOf(pSrc, nSrcLenBytes, pMarker);
+  BitReader reader(source, *pSrcCurrPos, *pState);
+  return reader.finish(decodeBand(reader, *pState, pDst, ss, se, al, *pAcTable), pSrcCurrPos, pMarker, *pState);
 }
 
 }  // namespace
@@ -543,7 +584,8 @@ IppStatus ippiDecodeHuffman8x8_ACFirst_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrc
                                                      const IppiDecodeHuffmanSpec* pAcTable,
                                                      IppiDecodeHuffmanState* pDecHuffState) {
   return decodeAcBand(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, Ss, Se, Al, pAcTable, pDecHuffState,
-                      decodeAcFirst);
+                      [](BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
+                         const IppiDecodeHuffmanSpec& ac) { return decodeAcFirst(reader, state, block, ss, se, al, ac); });
 }
 
 IppStatus ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSrcLenBytes, int* pSrcCurrPos,
@@ -551,5 +593,6 @@ IppStatus ippiDecodeHuffman8x8_ACRefine_JPEG_1u16s_C1(const Ipp8u* pSrc, int nSr
                                                       const IppiDecodeHuffmanSpec* pAcTable,
                                                       IppiDecodeHuffmanState* pDecHuffState) {
   return decodeAcBand(pSrc, nSrcLenBytes, pSrcCurrPos, pDst, pMarker, Ss, Se, Al, pAcTable, pDecHuffState,
-                      decodeAcRefine);
+                      [](BitReader& reader, IppiDecodeHuffmanState& state, Ipp16s* block, int ss, int se, int al,
+                         const IppiDecodeHuffmanSpec& ac) { return decodeAcRefine(reader, state, block, ss, se, al, ac); });
 }

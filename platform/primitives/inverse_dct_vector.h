@@ -65,43 +65,70 @@ inline void inverseDctPass(__m128i v[8]) {
   }
 }
 
+// With LeftColumnsOnly the caller knows columns 4 to 7 to be zero: rows 4 to 7 of the result are
+// zero, and rows 0 to 3 need only the low halves of the rows.
+template <bool LeftColumnsOnly = false>
 inline void transpose8x8(__m128i v[8]) {
   const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]);
-  const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
   const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]);
-  const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
   const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]);
-  const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
   const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]);
+  const __m128i a1 = _mm_unpackhi_epi16(v[0], v[1]);
+  const __m128i a3 = _mm_unpackhi_epi16(v[2], v[3]);
+  const __m128i a5 = _mm_unpackhi_epi16(v[4], v[5]);
   const __m128i a7 = _mm_unpackhi_epi16(v[6], v[7]);
   const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
   const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
   const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
   v[0] = _mm_unpacklo_epi64(b0, b4);
   v[1] = _mm_unpackhi_epi64(b0, b4);
   v[2] = _mm_unpacklo_epi64(b1, b5);
   v[3] = _mm_unpackhi_epi64(b1, b5);
+  if constexpr (LeftColumnsOnly) {
+    v[4] = v[5] = v[6] = v[7] = _mm_setzero_si128();  // a1, a3, a5 and a7 go unused: left out
+    return;
+  }
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+  const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+  const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
   v[4] = _mm_unpacklo_epi64(b2, b6);
   v[5] = _mm_unpackhi_epi64(b2, b6);
   v[6] = _mm_unpacklo_epi64(b3, b7);
   v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// The 1-D pass on 128-bit vectors; the AVX2 file has its own with the same results.
+// The 1-D pass on 128-bit vectors; the AVX2 file has its own with the same results. With
+// UpperHalf the caller knows inputs 4 to 7 to be zero; this pass computes them all the same.
 struct Sse2Pass {
-  template <int Shift>
+  template <int Shift, bool UpperHalf>
   static void run(__m128i v[8]) {
     inverseDctPass<Shift>(v);
   }
 };
 
+// True when inputs 4 to 7 of every column are zero.
+inline bool lowerRowsZero(const __m128i v[8]) {
+  const __m128i any = _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7]));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The first pass goes down the columns, each on its own: where rows 4 to 7 of the input are
+// zero, so are those of its output; where columns 4 to 7 are, so are those of its output, which
+// the transpose turns into inputs 4 to 7 of the second pass. Most blocks of real pictures hold
+// only low frequencies, and a pass that knows half its inputs to be zero does half the products.
+template <class Pass, int Shift>
+inline void inverseDctPassOf(__m128i v[8], bool upperHalf) {
+  if (upperHalf) {
+    Pass::template run<Shift, true>(v);
+  } else {
+    Pass::template run<Shift, false>(v);
+  }
+}
+
 template <class Pass = Sse2Pass>
-inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
+inline __attribute__((always_inline)) void inverseDctVector(const std::int16_t* coefficients, const std::uint16_t* quant, std::uint8_t* dst,
                              std::ptrdiff_t dstStep) {
   __m128i v[8];
   #pragma GCC unroll 8
@@ -126,9 +153,19 @@ inline void inverseDctVector(const std::int16_t* coefficients, const std::uint16
     for (int row = 0; row < 8; ++row) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + row * dstStep), samples);
     return;
   }
-  Pass::template run<arithmetic::kPass1Shift>(v);
-  transpose8x8(v);
-  Pass::template run<arithmetic::kPass2Shift>(v);
+  // Columns 4 to 7: the high 8 bytes of every row.
+  __m128i rows = v[0];
+#pragma GCC unroll 8
+  for (int row = 1; row < 8; ++row) rows = _mm_or_si128(rows, v[row]);
+  const bool rightColumnsZero = (_mm_movemask_epi8(_mm_cmpeq_epi8(rows, _mm_setzero_si128())) & 0xFF00) == 0xFF00;
+  inverseDctPassOf<Pass, arithmetic::kPass1Shift>(v, lowerRowsZero(v));
+  if (rightColumnsZero) {
+    transpose8x8<true>(v);
+    Pass::template run<arithmetic::kPass2Shift, true>(v);
+  } else {
+    transpose8x8(v);
+    Pass::template run<arithmetic::kPass2Shift, false>(v);
+  }
   transpose8x8(v);
   const __m128i centre = _mm_set1_epi16(128);
   #pragma GCC unroll 8

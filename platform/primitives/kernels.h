@@ -3,6 +3,7 @@
 // tested against. The exported functions check their arguments and call the active set.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,8 +40,11 @@ const JpegKernels* kernelsFor(SimdLevel level);
 SimdLevel selectedSimdLevel();
 
 // The kernels of the path in use: the selected one until a caller of
-// RovovezPrimitivesUseSimdLevel (simd_choice.h) picks another.
-const JpegKernels& activeKernels();
+// RovovezPrimitivesUseSimdLevel (simd_choice.h) picks another. Every path gives the same
+// results, so a switch while other threads decode changes no pixel. Read once per block, so
+// inline: set when the library is loaded, before any call can come.
+extern std::atomic<const JpegKernels*> activeKernelSet;
+inline const JpegKernels& activeKernels() { return *activeKernelSet.load(std::memory_order_relaxed); }
 
 // Puts the kernels of `level` in use; false, and nothing changed, when this processor cannot run it.
 bool useSimdLevel(SimdLevel level);

@@ -51,6 +51,7 @@ inline __m128i shuffleMask(int block, int channel) {
 struct Avx2 {
   using Reg = __m256i;
   static constexpr int kLanes = 16;
+  static constexpr bool kExactPixelStores = true;
   static Reg loadBytes(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
@@ -78,6 +79,14 @@ struct Avx2 {
   static Reg orBits(Reg a, Reg b) { return _mm256_or_si256(a, b); }
   static Reg shiftLeft(Reg a, int n) { return _mm256_slli_epi16(a, n); }
   static Reg shiftRight(Reg a, int n) { return _mm256_srli_epi16(a, n); }
+  static Reg shiftRightSigned(Reg a, int n) { return _mm256_srai_epi16(a, n); }
+  // alignr works within each 128-bit half: the half it takes the carried lane from comes first
+  // from a cross-half permute.
+  static Reg lanesBefore(Reg a, Reg b) {
+    return _mm256_alignr_epi8(b, _mm256_permute2x128_si256(a, b, 0x21), 14);
+  }
+  static Reg lanesAfter(Reg a, Reg b) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 2); }
+  static Reg multiplyHigh(Reg a, Reg b) { return _mm256_mulhi_epi16(a, b); }
   static Reg add32(Reg a, Reg b) { return _mm256_add_epi32(a, b); }
   static Reg shiftRight32(Reg a, int n) { return _mm256_srai_epi32(a, n); }
   static Reg multiplyAddPairs(Reg a, Reg b) { return _mm256_madd_epi16(a, b); }
@@ -124,18 +133,26 @@ inline __m256i columnPairs(__m128i a, __m128i b) {
 
 inline __m256i constantPair256(int low, int high) { return _mm256_broadcastsi128_si256(constantPair(low, high)); }
 
-// The same sums as inverseDctPass, over both halves at once.
+// The same sums as inverseDctPass, over both halves at once. With UpperHalf inputs 4 to 7 are
+// zero and their products are left out: the sums are the same.
 struct Avx2Pass {
-  template <int Shift>
+  template <int Shift, bool UpperHalf>
   static void run(__m128i v[8]) {
     namespace a = arithmetic;
     const __m256i rounding = _mm256_set1_epi32(1 << (Shift - 1));
-    const __m256i pairs04 = columnPairs(v[0], v[4]);
-    const __m256i pairs26 = columnPairs(v[2], v[6]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m256i pairs26 = columnPairs(v[2], UpperHalf ? zero : v[6]);
     const __m256i pairs13 = columnPairs(v[1], v[3]);
-    const __m256i pairs57 = columnPairs(v[5], v[7]);
-    const __m256i tmp0 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, 1 << a::kConstBits));
-    const __m256i tmp1 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, -(1 << a::kConstBits)));
+    __m256i tmp0;
+    __m256i tmp1;
+    if constexpr (UpperHalf) {
+      tmp0 = _mm256_slli_epi32(_mm256_cvtepi16_epi32(v[0]), a::kConstBits);
+      tmp1 = tmp0;
+    } else {
+      const __m256i pairs04 = columnPairs(v[0], v[4]);
+      tmp0 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, 1 << a::kConstBits));
+      tmp1 = _mm256_madd_epi16(pairs04, constantPair256(1 << a::kConstBits, -(1 << a::kConstBits)));
+    }
     const __m256i tmp2 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven2[0], a::kEven2[1]));
     const __m256i tmp3 = _mm256_madd_epi16(pairs26, constantPair256(a::kEven3[0], a::kEven3[1]));
     const __m256i even[4] = {
@@ -147,8 +164,11 @@ struct Avx2Pass {
     __m256i odd[4];
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-      odd[i] = _mm256_add_epi32(_mm256_madd_epi16(pairs13, constantPair256(a::kOdd[i][0], a::kOdd[i][1])),
-                                _mm256_madd_epi16(pairs57, constantPair256(a::kOdd[i][2], a::kOdd[i][3])));
+      odd[i] = _mm256_madd_epi16(pairs13, constantPair256(a::kOdd[i][0], a::kOdd[i][1]));
+      if constexpr (!UpperHalf) {
+        const __m256i pairs57 = columnPairs(v[5], v[7]);
+        odd[i] = _mm256_add_epi32(odd[i], _mm256_madd_epi16(pairs57, constantPair256(a::kOdd[i][2], a::kOdd[i][3])));
+      }
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {

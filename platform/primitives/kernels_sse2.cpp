@@ -10,6 +10,7 @@ namespace {
 struct Sse2 {
   using Reg = __m128i;
   static constexpr int kLanes = 8;
+  static constexpr bool kExactPixelStores = false;  // storePixels writes 2 bytes more
   static Reg loadBytes(const std::uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
   }
@@ -29,6 +30,10 @@ struct Sse2 {
   static Reg orBits(Reg a, Reg b) { return _mm_or_si128(a, b); }
   static Reg shiftLeft(Reg a, int n) { return _mm_slli_epi16(a, n); }
   static Reg shiftRight(Reg a, int n) { return _mm_srli_epi16(a, n); }
+  static Reg shiftRightSigned(Reg a, int n) { return _mm_srai_epi16(a, n); }
+  static Reg lanesBefore(Reg a, Reg b) { return _mm_or_si128(_mm_slli_si128(b, 2), _mm_srli_si128(a, 14)); }
+  static Reg lanesAfter(Reg a, Reg b) { return _mm_or_si128(_mm_srli_si128(a, 2), _mm_slli_si128(b, 14)); }
+  static Reg multiplyHigh(Reg a, Reg b) { return _mm_mulhi_epi16(a, b); }
   static Reg add32(Reg a, Reg b) { return _mm_add_epi32(a, b); }
   static Reg shiftRight32(Reg a, int n) { return _mm_srai_epi32(a, n); }
   static Reg multiplyAddPairs(Reg a, Reg b) { return _mm_madd_epi16(a, b); }

@@ -49,22 +49,12 @@ SimdLevel selectedSimdLevel() {
   return static_cast<int>(requested) < static_cast<int>(available) ? requested : available;
 }
 
-namespace {
-
-// Every path gives the same results, so a switch while other threads decode changes no pixel.
-std::atomic<const JpegKernels*>& activeSlot() {
-  static std::atomic<const JpegKernels*> active{kernelsFor(selectedSimdLevel())};
-  return active;
-}
-
-}  // namespace
-
-const JpegKernels& activeKernels() { return *activeSlot().load(std::memory_order_relaxed); }
+std::atomic<const JpegKernels*> activeKernelSet{kernelsFor(selectedSimdLevel())};
 
 bool useSimdLevel(SimdLevel level) {
   const JpegKernels* kernels = kernelsFor(level);
   if (kernels == nullptr) return false;
-  activeSlot().store(kernels, std::memory_order_relaxed);
+  activeKernelSet.store(kernels, std::memory_order_relaxed);
   return true;
 }
 

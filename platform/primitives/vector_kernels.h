@@ -7,7 +7,9 @@
 // (kLanes 16-bit lanes as 2 * kLanes bytes), toBytes (kLanes lanes saturated to bytes in the low
 // part of a 128-bit register), loadRawBytes (kLanes bytes into a 128-bit register), storePixels
 // (kLanes 3-byte pixels from the low kLanes bytes of three registers; it may write 2 bytes more,
-// which the next pixels overwrite) and the lane-wise operations used below.
+// which the next pixels overwrite, unless kExactPixelStores), lanesBefore(a, b) (the last lane of
+// a, then the lanes of b but its last) and lanesAfter(a, b) (the lanes of a but its first, then
+// the first lane of b), and the lane-wise operations used below.
 #pragma once
 
 #include <emmintrin.h>
@@ -50,18 +52,31 @@ typename V::Reg columnSums(const std::uint8_t* nearSample, const std::uint8_t* f
   return V::add(V::add(n, V::add(n, n)), V::loadBytes(farSample));
 }
 
+// Each group's column sums are made once: its neighbours' come from the groups before and after
+// it, shifted by one lane. The first group's left neighbours and the last one's right neighbours
+// are loaded on their own, so that nothing is read beyond the one border sample on each side.
 template <class V>
 void upsampleH2V2RowVector(const std::uint8_t* nearRow, const std::uint8_t* farRow, std::uint8_t* dst, int dstWidth) {
   const auto seven = V::set(7);
   const auto eight = V::set(8);
+  // Source samples up to this index (the right border sample) may be read.
+  const int lastReadable = (dstWidth + 1) / 2;
   int x = 0;
-  for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
-    const int i = x / 2;
-    const auto centre = columnSums<V>(nearRow + i, farRow + i);
-    const auto centre3 = V::add(centre, V::add(centre, centre));
-    const auto even = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i - 1, farRow + i - 1)), eight), 4);
-    const auto odd = V::shiftRight(V::add(V::add(centre3, columnSums<V>(nearRow + i + 1, farRow + i + 1)), seven), 4);
-    V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+  if (2 * V::kLanes <= dstWidth) {
+    auto left = columnSums<V>(nearRow - 1, farRow - 1);
+    auto centre = columnSums<V>(nearRow, farRow);
+    for (; x + 2 * V::kLanes <= dstWidth; x += 2 * V::kLanes) {
+      const int i = x / 2;
+      const bool nextFits = i + 2 * V::kLanes - 1 <= lastReadable;
+      const auto next = nextFits ? columnSums<V>(nearRow + i + V::kLanes, farRow + i + V::kLanes) : centre;
+      const auto right = nextFits ? V::lanesAfter(centre, next) : columnSums<V>(nearRow + i + 1, farRow + i + 1);
+      const auto centre3 = V::add(centre, V::add(centre, centre));
+      const auto even = V::shiftRight(V::add(V::add(centre3, left), eight), 4);
+      const auto odd = V::shiftRight(V::add(V::add(centre3, right), seven), 4);
+      V::storeWords(dst + x, interleaveSamples<V>(even, odd));
+      left = V::lanesBefore(centre, next);
+      centre = next;
+    }
   }
   portable::upsampleH2V2Row(nearRow, farRow, dst, x, dstWidth);
 }
@@ -73,6 +88,13 @@ typename V::Reg scaledTerm(typename V::Reg a, typename V::Reg b, typename V::Reg
   const auto low = V::shiftRight32(V::add32(V::multiplyAddPairs(V::interleaveLow(a, b), pairConstants), bias), 16);
   const auto high = V::shiftRight32(V::add32(V::multiplyAddPairs(V::interleaveHigh(a, b), pairConstants), bias), 16);
   return V::packSigned32(low, high);
+}
+
+// (k * x + 2^15) >> 16 lane by lane for a chroma difference x (-128 to 127), in 16 bits: the high
+// half of the product 2x * k, plus one, halved, is that same rounding.
+template <class V>
+typename V::Reg roundedProduct(typename V::Reg x, typename V::Reg k) {
+  return V::shiftRightSigned(V::add(V::multiplyHigh(V::add(x, x), k), V::set(1)), 1);
 }
 
 // Stores 4 pixels given as 32-bit lanes B G R 0 as 12 bytes; writes 2 bytes more, which the
@@ -95,14 +117,31 @@ inline void storeEightPixels(std::uint8_t* dst, __m128i first, __m128i second, _
 
 inline __m128i loadSixteen(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
+// Runs `group` on each group of V::kLanes pixels of a row of `width` and returns where the
+// portable path takes over. A path whose storePixels writes exactly its pixels finishes the row
+// with a last group that overlaps the one before (the same pixels written twice, alike); one
+// that spills 2 bytes keeps at least one pixel after each group for the spill.
+template <class V, class Group>
+int pixelGroups(int width, Group group) {
+  int x = 0;
+  if constexpr (V::kExactPixelStores) {
+    for (; x + V::kLanes <= width; x += V::kLanes) group(x);
+    if (x < width && width >= V::kLanes) {
+      group(width - V::kLanes);
+      x = width;
+    }
+  } else {
+    for (; x + V::kLanes < width; x += V::kLanes) group(x);
+  }
+  return x;
+}
+
 template <class V>
 void interleave3RowVector(const std::uint8_t* const planes[3], std::uint8_t* dst, int width) {
-  int x = 0;
-  // Keep at least one pixel of the row after each group for the spill.
-  for (; x + V::kLanes < width; x += V::kLanes) {
-    V::storePixels(dst + 3 * x, V::loadRawBytes(planes[0] + x), V::loadRawBytes(planes[1] + x),
-                   V::loadRawBytes(planes[2] + x));
-  }
+  const int x = pixelGroups<V>(width, [&](int at) {
+    V::storePixels(dst + 3 * at, V::loadRawBytes(planes[0] + at), V::loadRawBytes(planes[1] + at),
+                   V::loadRawBytes(planes[2] + at));
+  });
   portable::interleave3Row(planes, dst, x, width);
 }
 
@@ -131,23 +170,21 @@ void yccToPixelsRowVector(const std::uint8_t* y, const std::uint8_t* cb, const s
                           int width) {
   namespace a = arithmetic;
   const auto centre = V::set(128);
-  const auto crToR = V::pair(a::kCrToR, 0);
-  const auto cbToB = V::pair(a::kCbToB, 0);
+  const auto crToR = V::set(a::kCrToR);
+  const auto cbToB = V::set(a::kCbToB);
   const auto chromaToG = V::pair(a::kCbToG, a::kCrToG);
-  int x = 0;
-  // Keep at least one pixel of the row after each group for the spill of storePixels.
-  for (; x + V::kLanes < width; x += V::kLanes) {
-    const auto luma = V::loadBytes(y + x);
-    const auto cbc = V::sub(V::loadBytes(cb + x), centre);
-    const auto crc = V::sub(V::loadBytes(cr + x), centre);
-    const auto red = V::add(luma, V::add(crc, scaledTerm<V>(crc, crc, crToR)));
+  const int x = pixelGroups<V>(width, [&](int at) {
+    const auto luma = V::loadBytes(y + at);
+    const auto cbc = V::sub(V::loadBytes(cb + at), centre);
+    const auto crc = V::sub(V::loadBytes(cr + at), centre);
+    const auto red = V::add(luma, V::add(crc, roundedProduct<V>(crc, crToR)));
     const auto green = V::add(luma, V::sub(scaledTerm<V>(cbc, crc, chromaToG), crc));
-    const auto blue = V::add(luma, V::add(V::add(cbc, cbc), scaledTerm<V>(cbc, cbc, cbToB)));
+    const auto blue = V::add(luma, V::add(V::add(cbc, cbc), roundedProduct<V>(cbc, cbToB)));
     const __m128i r8 = V::toBytes(red);
     const __m128i g8 = V::toBytes(green);
     const __m128i b8 = V::toBytes(blue);
-    V::storePixels(dst + 3 * x, Bgr ? b8 : r8, g8, Bgr ? r8 : b8);
-  }
+    V::storePixels(dst + 3 * at, Bgr ? b8 : r8, g8, Bgr ? r8 : b8);
+  });
   if constexpr (Bgr) {
     portable::yccToBgrRow(y, cb, cr, dst, x, width);
   } else {

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <map>
+#include <functional>
+#include <numeric>
 #include <string>
 
 #include "tests/decoder/decoder_environment.h"
@@ -19,22 +17,6 @@ namespace {
 using fixtures::Coding;
 using fixtures::Colour;
 using fixtures::Fixture;
-
-// The pictures that do not match libjpeg-turbo exactly, each with the PSNR it was measured at (cut
-// to a tenth of a dB): they differ where the chroma is upsampled at the right and bottom edges of a
-// picture whose size is no multiple of its MCU. Every other picture matches libjpeg-turbo byte for
-// byte, so that a rounding fault anywhere in the decode fails many cases, not only those near a
-// common floor.
-double MeasuredPsnrFloor(const std::string& name) {
-  static const std::map<std::string, double> kFloors = {
-      {"YCbCr_100x75_422", 65.5},        {"YCbCr_100x75_420", 63.3},       {"Extended_100x75_420", 63.3},
-      {"Restart1_100x75_420", 63.3},     {"Restart3_100x75_422", 65.5},    {"Progressive_100x75_420", 63.3},
-      {"Progressive_100x75_422", 65.5},  {"Progressive_Restart2_100x75", 63.3}, {"Spectral_100x75_420", 63.3},
-      {"Cmyk_100x75_420", 68.7},         {"Ycck_100x75_420", 63.8},        {"Ycck_Progressive_100x75_420", 63.8},
-  };
-  const auto found = kFloors.find(name);
-  return found == kFloors.end() ? std::numeric_limits<double>::infinity() : found->second;
-}
 
 JpegSampling ClassOf(const Fixture& fixture) {
   if (fixture.colour == Colour::Grey || (fixture.hSampling == 1 && fixture.vSampling == 1)) {
@@ -67,22 +49,24 @@ TEST_P(Conformance, MatchesLibjpegTurbo) {
     const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride;
     ours.insert(ours.end(), row, row + rowBytes);
   }
-  const double psnr = fixtures::Psnr(ours.data(), reference.pixels.data(), ours.size());
-  RecordProperty("psnr", std::to_string(psnr));
-  std::printf("%-28s %4d x %-4d PSNR %.2f dB\n", fixture.name.c_str(), picture.width, picture.height, psnr);
-  const double floor = MeasuredPsnrFloor(fixture.name);
-  if (std::isinf(floor)) {
-    const auto differing = std::mismatch(ours.begin(), ours.end(), reference.pixels.begin());
-    EXPECT_TRUE(differing.first == ours.end())
-        << "first difference at byte " << (differing.first - ours.begin()) << " of " << ours.size();
-  } else {
-    EXPECT_GE(psnr, floor);
-  }
+  // Byte for byte, the chroma at the right and bottom edges of a picture whose size is no
+  // multiple of its MCU included, so that a rounding fault anywhere in the decode fails many
+  // cases, not only those near a common floor.
+  const std::size_t differing = static_cast<std::size_t>(
+      std::inner_product(ours.begin(), ours.end(), reference.pixels.begin(), std::ptrdiff_t{0}, std::plus<>(),
+                         [](std::uint8_t a, std::uint8_t b) { return a != b ? 1 : 0; }));
+  const auto first = std::mismatch(ours.begin(), ours.end(), reference.pixels.begin());
+  EXPECT_EQ(differing, 0u) << "bytes differing, the first at byte " << (first.first - ours.begin()) << " of "
+                           << ours.size() << " (row " << (first.first - ours.begin()) / rowBytes << ")";
 }
 
 // Named after the picture: colour, size, sampling, coding and restart interval.
 const Fixture kFixtures[] = {
     {"YCbCr_64x48_420", 64, 48, Colour::YCbCr, 2, 2},
+    // The last MCU row holds only 8 of its 16 rows, as in a 1080-row picture.
+    {"YCbCr_64x40_420", 64, 40, Colour::YCbCr, 2, 2},
+    {"YCbCr_1920x1080_420", 1920, 1080, Colour::YCbCr, 2, 2},
+    {"Progressive_1920x1080_420", 1920, 1080, Colour::YCbCr, 2, 2, Coding::Progressive},
     {"YCbCr_100x75_444", 100, 75, Colour::YCbCr, 1, 1},
     {"YCbCr_100x75_422", 100, 75, Colour::YCbCr, 2, 1},
     {"YCbCr_100x75_420", 100, 75, Colour::YCbCr, 2, 2},

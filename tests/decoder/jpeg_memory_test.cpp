@@ -54,16 +54,18 @@ struct Allocated {
   std::size_t count;
 };
 
-// The second decode into the same picture, so that the pixel buffer is already there.
-Allocated AllocatedByDecoding(const std::vector<std::uint8_t>& jpeg) {
+// A decode into the same picture, so that the pixel buffer is already there: the second one
+// with the same decoder by default, or the first one with a decoder of its own.
+Allocated AllocatedByDecoding(const std::vector<std::uint8_t>& jpeg, bool freshDecoder = false) {
   const ExactCopy bytes(jpeg);
-  JpegDecoder decoder(Primitives());
+  JpegDecoder used(Primitives());
+  JpegDecoder fresh(Primitives());
   JpegPicture picture;
-  EXPECT_EQ(DecodeJpegPicture(decoder, bytes.data.get(), bytes.size, picture), JpegOk);
+  EXPECT_EQ(DecodeJpegPicture(used, bytes.data.get(), bytes.size, picture), JpegOk);
   allocatedBytes = 0;
   allocations = 0;
   counting = true;
-  EXPECT_EQ(DecodeJpegPicture(decoder, bytes.data.get(), bytes.size, picture), JpegOk);
+  EXPECT_EQ(DecodeJpegPicture(freshDecoder ? fresh : used, bytes.data.get(), bytes.size, picture), JpegOk);
   counting = false;
   return {allocatedBytes.load(), allocations.load()};
 }
@@ -84,15 +86,36 @@ TEST(SequentialMemory, DoesNotGrowWithThePictureHeight) {
 }
 
 // The coefficients of the whole picture, once; the rebuild goes through planes of one MCU row as
-// a sequential picture does.
+// a sequential picture does. The next picture of the same size finds the store of the one before.
 TEST(ProgressiveMemory, KeepsTheWholePictureOnlyAsCoefficients) {
   ASSERT_EQ(Primitives().Stage(), 0);
-  const Allocated progressive =
-      AllocatedByDecoding(fixtures::Encode({"", 640, 480, Colour::YCbCr, 2, 2, Coding::Progressive}));
+  const std::vector<std::uint8_t> jpeg = fixtures::Encode({"", 640, 480, Colour::YCbCr, 2, 2, Coding::Progressive});
+  const Allocated first = AllocatedByDecoding(jpeg, true);
+  const Allocated next = AllocatedByDecoding(jpeg);
   const std::size_t store = 40 * 30 * 2560;  // 2560 bytes for each 16 x 16 MCU
-  EXPECT_GE(progressive.bytes, store);
   // Progressive streams define their Huffman tables anew before most scans.
-  EXPECT_LE(progressive.bytes, store + 3 * (642 * 18 + 640 * 16 + 3 * 640) + 4 * kFixedBytes);
+  const std::size_t planesAndTables = 3 * (642 * 18 + 640 * 16 + 3 * 640) + 4 * kFixedBytes;
+  EXPECT_GE(first.bytes, store);
+  EXPECT_LE(first.bytes, store + planesAndTables);
+  EXPECT_LE(next.bytes, planesAndTables);
+}
+
+// A much smaller picture after a large one does not keep the large store held: it takes a store
+// of its own size.
+TEST(ProgressiveMemory, ASmallPictureAfterALargeOneTakesAStoreOfItsSize) {
+  ASSERT_EQ(Primitives().Stage(), 0);
+  const ExactCopy large(fixtures::Encode({"", 640, 480, Colour::YCbCr, 2, 2, Coding::Progressive}));
+  const ExactCopy small(fixtures::Encode({"", 160, 128, Colour::YCbCr, 2, 2, Coding::Progressive}));
+  JpegDecoder decoder(Primitives());
+  JpegPicture picture;
+  ASSERT_EQ(DecodeJpegPicture(decoder, large.data.get(), large.size, picture), JpegOk);
+  allocatedBytes = 0;
+  counting = true;
+  EXPECT_EQ(DecodeJpegPicture(decoder, small.data.get(), small.size, picture), JpegOk);
+  counting = false;
+  const std::size_t smallStore = 10 * 8 * 2560;
+  EXPECT_GE(allocatedBytes.load(), smallStore);
+  EXPECT_LT(allocatedBytes.load(), 40 * 30 * 2560 / 2);
 }
 
 }  // namespace

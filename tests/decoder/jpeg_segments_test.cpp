@@ -146,6 +146,18 @@ const Refusal kRefusals[] = {
        s.InsertBefore(EOI, later);
      },
      JpegOk, JpegNotSupported},
+    // The same sampling class written with other factors lays out other MCUs.
+    {"LaterFrameWithOtherFactors", [] () -> const std::vector<std::uint8_t>& {
+       static const auto jpeg = fixtures::Encode({"", 16, 16, Colour::YCbCr, 1, 1, Coding::Progressive});
+       return jpeg;
+     },
+     [](JpegStream& s) {
+       Segment later = s.First(0xC2);
+       for (std::size_t c = 0; c < 3; ++c) later.body[kSofComponents + 3 * c + 1] = 0x12;
+       // After the first scan, so that the scans after it would meet it.
+       s.segments.insert(s.segments.begin() + static_cast<std::ptrdiff_t>(s.IndexOf(SOS)) + 1, later);
+     },
+     JpegOk, JpegNotSupported},
     {"LaterProgressiveFrame", ColourPicture,
      [](JpegStream& s) {
        Segment later = s.First(SOF0);

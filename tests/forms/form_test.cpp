@@ -1,6 +1,7 @@
 // Forms: loading, showing modeless and modal, unloading with QueryUnload, the collection of loaded
 // forms, sizes in twips, Resize, window styles and the form's own keys.
 #include "platform/forms/form.h"
+#include "platform/forms/command_button.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/timer.h"
@@ -81,6 +82,31 @@ TEST_F(FormTest, ClosingTheWindowUnloadsWithTheControlMenuMode) {
   form.Window()->close();
   EXPECT_FALSE(form.IsLoaded());
   EXPECT_NE(form.trace.find("query0;query0;unload;"), std::string::npos) << form.trace;
+}
+
+// A form without a control box offers no close; a window manager that closes it anyway gets what
+// Escape gives: the cancel button's Click, or nothing without an enabled one.
+TEST_F(FormTest, ClosingAWindowWithoutControlBoxClicksItsCancelButton) {
+  TracingForm form(QStringLiteral("Prompt"));
+  form.SetControlBox(False);
+  CommandButton cancel(form, QStringLiteral("Command2"));
+  cancel.SetCancel(True);
+  int clicks = 0;
+  cancel.Click = [&] {
+    ++clicks;
+    form.Hide();
+  };
+  form.Show();
+  cancel.SetEnabled(False);
+  form.Window()->close();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(form.Window()->isVisible()) << "without an enabled cancel button the close is refused";
+  cancel.SetEnabled(True);
+  form.Window()->close();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(form.Window()->isVisible());
+  EXPECT_TRUE(form.IsLoaded()) << "Cancel decides; the close itself unloads nothing";
+  EXPECT_EQ(form.trace.find("query"), std::string::npos) << form.trace;
 }
 
 TEST_F(FormTest, ModalShowRunsANestedLoopInWhichTimersTick) {
@@ -178,7 +204,9 @@ TEST_F(FormTest, BorderStyleGivesTheWindowStyleBits) {
     EXPECT_EQ(form.Style(), c.style) << "border " << c.border;
     EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless) << "border " << c.border;
     const bool fixed = form.Window()->minimumSize() == form.Window()->maximumSize();
-    EXPECT_EQ(fixed, !(c.style & WS_THICKFRAME)) << "border " << c.border;
+    // Only a sizing frame with a maximise box lets the window be sized: window managers offer
+    // maximising to any window they may size.
+    EXPECT_EQ(fixed, !((c.style & WS_THICKFRAME) && (c.style & WS_MAXIMIZEBOX))) << "border " << c.border;
     EXPECT_EQ(form.Window()->windowFlags().testFlag(Qt::WindowCloseButtonHint), c.controlBox && !c.frameless)
         << "border " << c.border;
   }

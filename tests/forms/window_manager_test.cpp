@@ -3,9 +3,11 @@
 // these checks read what it did (frame extents, window state, stacking order, the focus window).
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
+#include "platform/forms/label.h"
 #include "platform/forms/screen.h"
 #include "platform/forms/twips.h"
 #include "platform/forms/window_manager.h"
+#include "tests/forms/x_properties.h"
 #include "tests/forms/x_session.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,34 +60,13 @@ class XEnvironment : public ::testing::Environment {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
-// The test's own connection to the server, to read what the window manager did; Qt's stays Qt's.
-xcb_connection_t* Connection() {
-  static xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
-  return connection;
-}
+using test::Atom;
+using test::Connection;
+using test::AwaitOfferedActions;
+using test::Offered;
+using test::Property;
+using test::Root;
 
-xcb_atom_t Atom(const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      Connection(), xcb_intern_atom(Connection(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  free(reply);
-  return atom;
-}
-
-// A property of 32-bit items (atoms or window ids).
-std::vector<uint32_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      Connection(), xcb_get_property(Connection(), 0, window, property, type, 0, 1024), nullptr);
-  std::vector<uint32_t> items;
-  if (reply && reply->format == 32) {
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    items.assign(data, data + xcb_get_property_value_length(reply) / 4);
-  }
-  free(reply);
-  return items;
-}
-
-xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root; }
 xcb_window_t XWindow(const Form& form) { return static_cast<xcb_window_t>(form.Window()->winId()); }
 
 bool HasFullScreenState(const Form& form) {
@@ -109,8 +93,33 @@ int StackingPlace(const Form& form) {
   return it == stack.end() ? -1 : static_cast<int>(it - stack.begin());
 }
 
-// The window manager works on its own time, on a machine that may be busy.
-constexpr int kWait = 15000;
+// The picture the X server holds of the form's client area now; null when it holds none (a window
+// not yet mapped).
+QImage ServerPicture(const Form& form) {
+  const QSize size = form.Window()->size();
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      Connection(),
+      xcb_get_image(Connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, XWindow(form), 0, 0, static_cast<uint16_t>(size.width()),
+                    static_cast<uint16_t>(size.height()), ~0u),
+      nullptr);
+  QImage picture;
+  if (reply && reply->depth == 24 &&
+      xcb_get_image_data_length(reply) >= size.width() * size.height() * 4) {
+    picture = QImage(xcb_get_image_data(reply), size.width(), size.height(), QImage::Format_RGB32).copy();
+  }
+  free(reply);
+  return picture;
+}
+
+int DarkPixels(const QImage& picture, const QRect& area) {
+  int dark = 0;
+  for (int y = area.top(); y <= area.bottom() && y < picture.height(); ++y) {
+    for (int x = area.left(); x <= area.right() && x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 96;
+  }
+  return dark;
+}
+
+constexpr int kWait = test::kWindowManagerWait;
 
 bool Framed(const Form& form) { return form.WindowRect() != form.Window()->geometry(); }
 
@@ -258,6 +267,157 @@ TEST_F(WindowManagerTest, AModelessWindowThatGoesLeavesTheWindowItWasOpenedFromA
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeWindow(), help.Window());
   }
+}
+
+// The height of the title bar and frame above the client area.
+int FrameTop(xcb_window_t window) {
+  const auto extents = Property(window, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  return extents.size() == 4 ? static_cast<int>(extents[2]) : -1;
+}
+
+// Each window of the program as its properties give it. Openbox offers closing and minimising to
+// every window it frames, whatever the Motif hints say (only a window's type takes them away, and
+// the types that do keep clicks from focusing the window); maximising it refuses to a window of
+// fixed size, which every window without maximise button is. A notice (no caption, control box or
+// buttons) has no title bar and is offered nothing; it draws its own edge.
+TEST_F(WindowManagerTest, TheWindowManagerOffersTheTitleBarButtonsTheFormsPropertiesAllow) {
+  struct Case {
+    const char* window;
+    const char* caption;
+    Integer border;
+    bool controlBox, minButton, maxButton, taskbar;
+    Offered offered;
+    bool titleBar;
+  };
+  const Case cases[] = {
+      {"password prompt: sizable, no control box", "Locked", kBorderSizable, false, true, true, true, {true, true},
+       true},
+      {"acquisition: fixed dialog, no control box", "Acquire", kBorderFixedDialog, false, false, false, false,
+       {true, true}, true},
+      {"Settings, Help, tip: fixed dialog, close only", "Settings", kBorderFixedDialog, true, false, false, false,
+       {true, true}, true},
+      {"main window: fixed single, no maximise", "Main", kBorderFixedSingle, true, true, false, true, {true, true},
+       true},
+      {"main window out of full screen: sizable, no maximise", "Main", kBorderSizable, true, true, false, true,
+       {true, true}, true},
+      {"view list: sizable with both buttons", "View", kBorderSizable, true, true, true, true, {true, true, true, true},
+       true},
+      {"stopping notice: no caption, control box or buttons", "", kBorderFixedDialog, false, false, false, false, {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Form form(QStringLiteral("Form"));
+    form.SetCaption(QString::fromLatin1(c.caption));
+    form.SetBorderStyle(c.border);
+    form.SetControlBox(ToBoolean(c.controlBox));
+    form.SetMinButton(ToBoolean(c.minButton));
+    form.SetMaxButton(ToBoolean(c.maxButton));
+    form.SetShowInTaskbar(ToBoolean(c.taskbar));
+    form.SetScaleWidth(300 * TwipsPerPixelX());
+    form.SetScaleHeight(120 * TwipsPerPixelY());
+    form.Move(100 * TwipsPerPixelX(), 100 * TwipsPerPixelY());
+    form.Show();
+    const std::optional<Offered> offered = AwaitOfferedActions(XWindow(form));
+    ASSERT_TRUE(offered.has_value()) << "the window manager never managed the window";
+    EXPECT_EQ(*offered, c.offered);
+    EXPECT_EQ(FrameTop(XWindow(form)) > 4, c.titleBar) << "frame top " << FrameTop(XWindow(form));
+    if (!c.titleBar) {
+      form.Refresh();
+      const QImage picture = ServerPicture(form);
+      ASSERT_FALSE(picture.isNull());
+      const int edge = qGray(picture.pixel(picture.width() - 1, picture.height() / 2));
+      const int face = qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
+      EXPECT_LT(edge, face - 40) << "its own edge: " << edge << " against the face's " << face;
+    }
+    form.Unload();
+  }
+}
+
+// Whether the window manager holds the window minimised (ICCCM WM_STATE Iconic).
+bool Iconic(const Form& form) {
+  const auto state = Property(XWindow(form), Atom("WM_STATE"), Atom("WM_STATE"));
+  return !state.empty() && state[0] == 3;
+}
+
+// Asks the window manager to minimise the window, as its minimise button or a pager does (ICCCM
+// WM_CHANGE_STATE to Iconic).
+void MinimiseThroughTheWindowManager(const Form& form) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = XWindow(form);
+  message.type = Atom("WM_CHANGE_STATE");
+  message.data.data32[0] = 3;  // IconicState
+  xcb_send_event(Connection(), 0, Root(),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(Connection());
+}
+
+// Openbox minimises any window it frames, also one without minimise button (a Help window); such a
+// window comes back at once. One with the button stays minimised, and so does one that the program
+// minimised itself.
+TEST_F(WindowManagerTest, AWindowWithoutMinimiseButtonThatTheWindowManagerMinimisesComesBack) {
+  struct Case {
+    const char* window;
+    bool minButton, byCode, staysMinimised;
+  };
+  const Case cases[] = {
+      {"without minimise button", false, false, false},
+      {"with minimise button", true, false, true},
+      {"without minimise button, minimised by the program", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    Form form(QStringLiteral("Help"));
+    form.SetCaption(QStringLiteral("Help"));
+    form.SetBorderStyle(c.minButton ? kBorderFixedSingle : kBorderFixedDialog);
+    form.SetMinButton(ToBoolean(c.minButton));
+    form.SetMaxButton(False);
+    form.SetShowInTaskbar(False);
+    form.SetScaleWidth(300 * TwipsPerPixelX());
+    form.SetScaleHeight(120 * TwipsPerPixelY());
+    form.Show();
+    // A request that comes while the window manager is still taking the window is lost.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(form); }, kWait));
+    if (c.byCode) {
+      form.SetWindowState(kWindowMinimized);
+    } else {
+      MinimiseThroughTheWindowManager(form);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Iconic(form); }, kWait)) << "the window manager did not minimise it";
+    // Back within a moment, or still minimised a while later.
+    const bool back = QTest::qWaitFor([&] { return !Iconic(form) && form.WindowState() == kWindowNormal; }, 3000);
+    EXPECT_EQ(!back, c.staysMinimised) << "WM_STATE iconic " << Iconic(form) << ", state " << form.WindowState();
+    if (back) {
+      EXPECT_TRUE(form.Window()->isVisible());
+    }
+    form.Unload();
+  }
+}
+
+// A notice shown before the thread is held for a long while (the feeds stopping) is drawn on the
+// screen once Refresh returns, before any further event has run.
+TEST_F(WindowManagerTest, ARefreshedNoticeIsOnTheScreenBeforeTheThreadIsHeld) {
+  Form notice(QStringLiteral("Stopping"));
+  notice.SetCaption(QString());
+  notice.SetBorderStyle(kBorderFixedDialog);
+  notice.SetControlBox(False);
+  notice.SetStartUpPosition(kStartCenterScreen);
+  notice.SetScaleWidth(4230);
+  notice.SetScaleHeight(450);
+  Label text(notice, QStringLiteral("Label1"));
+  text.SetCaption(QStringLiteral("Stopping feeds - Please wait...."));
+  text.Move(480, 60, 3315, 300);
+  notice.Show();
+  notice.Refresh();
+  const QImage picture = ServerPicture(notice);  // what a person sees while the thread is held
+  ASSERT_FALSE(picture.isNull()) << "the notice is not on the screen";
+  const QRect label(480 / 15, 60 / 15, 3315 / 15, 300 / 15);
+  EXPECT_GT(DarkPixels(picture, label), 40) << "the notice is blank";
+  EXPECT_EQ(DarkPixels(picture, QRect(0, 0, 480 / 15, picture.height())), 0) << "left of the text";
 }
 
 TEST_F(WindowManagerTest, AModalPromptStaysAboveTheFullScreenWindowAndEscapeThenReachesIt) {

@@ -1,7 +1,9 @@
 #pragma once
 // A private X session for tests that need a real window manager: an Xvfb server on a free display
-// (it tells the number through -displayfd once it accepts clients) and openbox on it. Both are ended by their process ids when the session
-// ends. Reason() says why a session could not start (a program missing, a server that never came up).
+// (it tells the number through -displayfd once it accepts clients) and a window manager on it:
+// openbox, the reference, unless ROVOVEZ_TEST_WINDOW_MANAGER names metacity (which honours the
+// Motif hints openbox ignores). Both are ended by their process ids when the session ends. Reason()
+// says why a session could not start (a program missing, a server that never came up).
 
 #include <xcb/xcb.h>
 
@@ -14,20 +16,31 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace forms::test {
 
+// The window manager the tests run under, as ROVOVEZ_TEST_WINDOW_MANAGER names it; openbox by default.
+inline std::string ChosenWindowManager() {
+  const char* chosen = std::getenv("ROVOVEZ_TEST_WINDOW_MANAGER");
+  return chosen && *chosen ? chosen : "openbox";
+}
+
 class XSession {
  public:
   // `screenArgs` are Xvfb's screen options, e.g. {"-screen", "0", "1280x800x24"}.
-  explicit XSession(const std::vector<std::string>& screenArgs) {
+  // `windowManager` is openbox or metacity.
+  explicit XSession(const std::vector<std::string>& screenArgs,
+                    const std::string& windowManager = ChosenWindowManager())
+      : windowManagerName_(windowManager) {
     const std::string xvfb = FindProgram("Xvfb");
-    const std::string openbox = FindProgram("openbox");
-    if (xvfb.empty() || openbox.empty()) {
-      reason_ = "needs Xvfb and openbox on PATH (Debian packages xvfb and openbox)";
+    windowManagerProgram_ = FindProgram(windowManager);
+    if (xvfb.empty() || windowManagerProgram_.empty()) {
+      reason_ = "needs Xvfb and " + windowManager + " on PATH (Debian packages xvfb and " + windowManager + ")";
       return;
     }
     // Other sessions on this machine take the low display numbers; start from one of this process's
@@ -42,9 +55,8 @@ class XSession {
       return;
     }
     ::setenv("DISPLAY", display_.c_str(), 1);
-    openbox_ = openbox;
     if (!StartWindowManager()) {
-      reason_ = "openbox did not take the display";
+      reason_ = windowManager + " did not take the display";
       return;
     }
     ready_ = true;
@@ -53,12 +65,14 @@ class XSession {
   ~XSession() {
     Stop(windowManager_);
     Stop(server_);
+    if (!settingsFolder_.empty()) std::filesystem::remove_all(settingsFolder_);
   }
 
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
   bool Ready() const { return ready_; }
+  const std::string& WindowManager() const { return windowManagerName_; }
   const std::string& Reason() const { return reason_; }
   const std::string& Display() const { return display_; }
   // Ends the window manager, for a test of a display without one; StartWindowManager brings it
@@ -68,7 +82,14 @@ class XSession {
     windowManager_ = -1;
   }
   bool StartWindowManager() {
-    windowManager_ = Spawn({openbox_, "--sm-disable"});
+    // Neither talks to a session manager; metacity draws without a compositor, as openbox does.
+    std::vector<std::string> command = {windowManagerProgram_, "--sm-disable"};
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (windowManagerName_ == "metacity") {
+      command.push_back("--compositor=none");
+      environment = MetacitySettings();
+    }
+    windowManager_ = Spawn(command, environment);
     return windowManager_ > 0 && WaitForWindowManager();
   }
   // Whether the window manager still runs (a test's failure tells a window manager gone apart).
@@ -112,8 +133,23 @@ class XSession {
     return {};
   }
 
-  // The programs end with the test process, also when it is killed.
-  static pid_t Spawn(const std::vector<std::string>& args) {
+  // Metacity draws only a close button by default, whatever a window allows; its settings (a key file
+  // of its own, in a folder of the session's) ask for every button the window allows, so that a
+  // picture shows what the hints give.
+  std::vector<std::pair<std::string, std::string>> MetacitySettings() {
+    if (settingsFolder_.empty()) {
+      settingsFolder_ = std::filesystem::temp_directory_path() / ("rovovez-wm-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(settingsFolder_ / "glib-2.0" / "settings");
+      std::ofstream(settingsFolder_ / "glib-2.0" / "settings" / "keyfile")
+          << "[org/gnome/desktop/wm/preferences]\nbutton-layout=':minimize,maximize,close'\n";
+    }
+    return {{"XDG_CONFIG_HOME", settingsFolder_.string()}, {"GSETTINGS_BACKEND", "keyfile"}};
+  }
+
+  // The programs end with the test process, also when it is killed; `environment` is set for the
+  // program alone.
+  static pid_t Spawn(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -122,6 +158,7 @@ class XSession {
     if (pid == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::_exit(127);
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -184,7 +221,9 @@ class XSession {
 
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
-  std::string openbox_;
+  std::filesystem::path settingsFolder_;
+  std::string windowManagerName_;
+  std::string windowManagerProgram_;
   std::string display_;
   std::string reason_;
   bool ready_ = false;

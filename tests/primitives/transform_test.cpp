@@ -160,6 +160,12 @@ TEST(InverseDct, EveryPathGivesTheSameSamplesForAnyInput) {
         for (auto& c : coefficients) c = static_cast<Ipp16s>(std::uniform_int_distribution(-32768, 32767)(random));
         // Every other one of these has only its DC coefficient, which the vector paths shortcut.
         if (block % 4 == 3) std::fill(coefficients.begin() + 1, coefficients.end(), Ipp16s{0});
+        // Others hold only their upper four rows, or their left four columns, for which the
+        // vector paths leave out the products of zero inputs.
+        if (block % 8 == 1) std::fill(coefficients.begin() + 32, coefficients.end(), Ipp16s{0});
+        if (block % 8 == 5) {
+          for (int row = 0; row < 8; ++row) std::fill_n(coefficients.begin() + 8 * row + 4, 4, Ipp16s{0});
+        }
       }
       std::vector<std::uint8_t> expected(64);
       std::vector<std::uint8_t> actual(64);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QFontInfo>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QTimer>
 
 #include "platform/forms/services/app.h"
@@ -98,6 +99,7 @@ class QtMessageBoxTest : public ::testing::Test {
       if (box->defaultButton()) shownDefault_ = box->defaultButton()->text().remove('&');
       for (QAbstractButton* button : box->buttons()) {
         shownButtons_ << button->text().remove('&');
+        buttonsWithIcons_ += button->icon().isNull() ? 0 : 1;
         if (button->text().remove('&') == buttonText) clickable_ = button;
       }
       ASSERT_NE(clickable_, nullptr) << buttonText.toStdString();
@@ -108,6 +110,7 @@ class QtMessageBoxTest : public ::testing::Test {
   QString shownTitle_, shownText_, shownDefault_, shownFamily_;
   double shownPoints_ = 0;
   bool textFits_ = false;
+  int buttonsWithIcons_ = 0;
   QStringList shownButtons_;
   QMessageBox::Icon shownIcon_ = QMessageBox::NoIcon;
   QAbstractButton* clickable_ = nullptr;
@@ -156,7 +159,22 @@ TEST_F(QtMessageBoxTest, EscapeAnswersWithTheCancellingButton) {
   }
 }
 
+// A desktop theme that puts pictures on dialog buttons, as Qt's generic one on X does.
+class ButtonsWithIcons : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
 TEST_F(QtMessageBoxTest, BoxShowsTitleTextIconAndDefaultButton) {
+  const QString styleBefore = QApplication::style()->name();
+  QApplication::setStyle(new ButtonsWithIcons);
+  struct StyleBack {
+    QString name;
+    ~StyleBack() { QApplication::setStyle(name); }
+  } styleBack{styleBefore};
   ClickWhenShown("No");
   MsgBox("There are no feeds.\r\nWould you like to add feeds now?", vbYesNo | vbQuestion | vbDefaultButton2,
          std::string("Kestrin Rovovez"));
@@ -164,6 +182,7 @@ TEST_F(QtMessageBoxTest, BoxShowsTitleTextIconAndDefaultButton) {
   EXPECT_EQ(shownText_, "There are no feeds.\nWould you like to add feeds now?");
   EXPECT_EQ(shownIcon_, QMessageBox::Question);
   EXPECT_EQ(shownDefault_, "No");
+  EXPECT_EQ(buttonsWithIcons_, 0) << "the buttons carry their words only, as the forms' buttons do";
 
   ClickWhenShown("OK");
   MsgBox("Stage 3 failed", vbOKOnly | vbCritical, std::string("T"));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/services/app.h"
 #include "platform/kernel/kernel.h"
@@ -346,6 +347,33 @@ TEST_F(MainWindowTest, AnUnexpectedErrorDuringTheStartUpEndsWithoutSaving) {
   EXPECT_EQ(log_.calls, expected);
   EXPECT_FALSE(main.IsLoaded());
   EXPECT_EQ(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the file stays as it was";
+}
+
+// An error raised by a handler of a modal dialog, clicked as a person clicks, leaves the dialog's
+// loop and ends the program as the main window's own errors do: the message, the save, the end.
+TEST_F(MainWindowTest, AnErrorInAModalDialogsHandlerEndsTheProgramInOrder) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
+  const auto before = std::filesystem::last_write_time(viewer::SettingsFilePath());
+  viewer::Main& main = StartMain();
+  viewer_test::MessageBoxes boxes;
+  bool dialogUp = false;
+  viewer_test::WhenFormLoads(QStringLiteral("Settings"), [&](forms::Form& form) {
+    dialogUp = true;
+    auto& dialog = static_cast<viewer::SettingsDialog&>(form);
+    dialog.CancelButton.Click.Connect([] { throw forms::RuntimeError(9, "Subscript out of range"); });
+    QTest::mouseClick(dialog.CancelButton.Widget(), Qt::LeftButton);
+  });
+  log_.calls.clear();
+  main.SettingsButton.Click();
+  ASSERT_TRUE(dialogUp);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].prompt, "Run-time error '9':\r\n\r\nSubscript out of range\r\n\r\n"
+                                     "The settings are saved and Kestrin Rovovez ends.");
+  EXPECT_EQ(forms::FindLoadedForm(QStringLiteral("Settings")), nullptr);
+  EXPECT_FALSE(main.IsLoaded());
+  EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+  EXPECT_EQ(log_.calls.back(), "Release");
+  EXPECT_GT(std::filesystem::last_write_time(viewer::SettingsFilePath()), before) << "the settings are saved";
 }
 
 // ---- the password gate ----

@@ -2,6 +2,9 @@
 // the view dialog behind it, the names under the panes, the pause and cycling switches, repaints and
 // the keys of full screen, observed through the recording multiplexer.
 #include <QTest>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/screen.h"
 #include "tests/support/clipped_text.h"
@@ -333,12 +336,17 @@ TEST_F(ViewsTest, InQuadViewThePauseMarkIsOnTheTopRightPane) {
                                                    "SetDrawPause(" + std::to_string(Slot(2)) + ",0)"}));
 }
 
-TEST_F(ViewsTest, EscapeIsIgnoredWhileThePasswordPromptIsUpAndOnceAfterIt) {
-  viewer::Common record = RecordWithLists({0, 1, 0, 0, 0}, false);
+// One feed in view 1, the password "Open Sesame" required, full screen at start.
+viewer::Common LockedFullScreenRecord() {
+  viewer::Common record = viewer_test::RecordWithLists({0, 1, 0, 0, 0}, false);
   record.PasswordRequired = true;
   record.FullScreenOnStartup = true;
-  ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
-  viewer::Main& main = StartMain(record);
+  EXPECT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
+  return record;
+}
+
+TEST_F(ViewsTest, EscapeIsIgnoredWhileThePasswordPromptIsUpAndOnceAfterIt) {
+  viewer::Main& main = StartMain(LockedFullScreenRecord());
   ASSERT_TRUE(common.FullScreen);
   ASSERT_EQ(main.Check1.Value(), 1);
 
@@ -372,6 +380,44 @@ TEST_F(ViewsTest, EscapeIsIgnoredWhileThePasswordPromptIsUpAndOnceAfterIt) {
   EXPECT_FALSE(common.FullScreen);
   EXPECT_EQ(main.Check1.Value(), 0);
   EXPECT_EQ(main.Caption(), QStringLiteral("Kestrin Rovovez"));
+}
+
+// A prompt that ends without its buttons (closed by the window manager, unloaded by code) is a
+// refusal like Cancel: full screen stays, and the next Escape after the ignored one asks again.
+TEST_F(ViewsTest, APromptEndedWithoutItsButtonsIsARefusalAndTheNextEscapeAsksAgain) {
+  const std::vector<std::pair<const char*, std::function<void(forms::Form&)>>> endings = {
+      {"closed by the window manager", [](forms::Form& prompt) { prompt.Window()->close(); }},
+      {"unloaded by code", [](forms::Form& prompt) { prompt.Unload(); }},
+  };
+  for (const auto& [how, end] : endings) {
+    SCOPED_TRACE(how);
+    viewer::Main& main = StartMain(LockedFullScreenRecord());
+    ASSERT_TRUE(common.FullScreen);
+    int prompts = 0;
+    viewer_test::WhenFormLoads(QStringLiteral("Password"), [&, end = end](forms::Form& form) {
+      ++prompts;
+      end(form);
+    });
+    ReleaseKey(main, Qt::Key_Escape);
+    ASSERT_EQ(prompts, 1);
+    EXPECT_FALSE(common.PasswordDialogOpen);
+    EXPECT_TRUE(common.FullScreen) << "the refusal keeps full screen";
+    EXPECT_EQ(common.EscapeIgnoreCount, 1);
+    ReleaseKey(main, Qt::Key_Escape);  // the one Escape the prompt leaves to ignore
+    EXPECT_EQ(prompts, 1);
+
+    viewer_test::WhenFormLoads(QStringLiteral("Password"), [&](forms::Form& form) {
+      ++prompts;
+      auto& prompt = static_cast<viewer::Password&>(form);
+      prompt.Text1.SetText(QStringLiteral("Open Sesame"));
+      prompt.Command1.SetValue(forms::True);
+    });
+    ReleaseKey(main, Qt::Key_Escape);
+    EXPECT_EQ(prompts, 2) << "leaving full screen asks again";
+    EXPECT_FALSE(common.FullScreen);
+    TearDown();  // each way from a fresh start
+    SetUp();
+  }
 }
 
 TEST_F(ViewsTest, NoTextOfTheMainWindowIsClipped) {

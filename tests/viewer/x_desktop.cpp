@@ -257,6 +257,65 @@ void Desktop::Close(xcb_window_t window) {
   Settle();
 }
 
+void Desktop::AskWindowManagerToClose(xcb_window_t window) {
+  SendToRoot(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+}
+
+// Source indication 2: a pager or task bar asks, which window managers obey without focus stealing
+// rules.
+void Desktop::Activate(xcb_window_t window) { SendToRoot(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); }
+
+void Desktop::SendToRoot(xcb_window_t window, const char* message, std::uint32_t first, std::uint32_t second) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = Atom(message);
+  event.data.data32[0] = first;
+  event.data.data32[1] = second;
+  xcb_send_event(connection_, 0, root_,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(connection_);
+  Settle();
+}
+
+std::vector<std::uint32_t> Desktop::Property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+  const auto reply =
+      Own(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, type, 0, 1024), nullptr));
+  std::vector<std::uint32_t> items;
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    items.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+  }
+  return items;
+}
+
+std::optional<xcb_window_t> Desktop::ManagedWindow(const std::string& title) {
+  for (const std::uint32_t window : Property32(root_, Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    if (Title(window) == title) return window;
+  }
+  return std::nullopt;
+}
+
+bool Desktop::Minimised(xcb_window_t window) {
+  const auto states = Property32(window, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+  return std::find(states.begin(), states.end(), Atom("_NET_WM_STATE_HIDDEN")) != states.end();
+}
+
+std::set<std::string> Desktop::OfferedActions(xcb_window_t window) {
+  std::set<std::string> names;
+  for (const std::uint32_t action : Property32(window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM)) {
+    const auto reply = Own(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, action), nullptr));
+    if (!reply) continue;
+    std::string name(xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+    const std::string prefix = "_NET_WM_ACTION_";
+    if (name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
+    names.insert(name);
+  }
+  return names;
+}
+
 QImage Desktop::GrabScreen() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }

@@ -70,6 +70,19 @@ class Desktop {
   void Type(const std::string& text);
   // Asks the window to close, as the window manager's close button does.
   void Close(xcb_window_t window);
+  // Asks the window manager to close the window, as a tool (wmctrl -c) or a key of its own does; the
+  // window manager refuses it for a window whose close it does not offer.
+  void AskWindowManagerToClose(xcb_window_t window);
+
+  // The window the window manager manages under that title, minimised or not (its client list).
+  std::optional<xcb_window_t> ManagedWindow(const std::string& title);
+  // Asks the window manager to activate the window, restoring it when minimised, as a task bar does.
+  void Activate(xcb_window_t window);
+  // The window is minimised (hidden by the window manager).
+  bool Minimised(xcb_window_t window);
+  // The actions the window manager offers for the window (_NET_WM_ALLOWED_ACTIONS, without the
+  // "_NET_WM_ACTION_" prefix: "CLOSE", "MINIMIZE", "MAXIMIZE_HORZ", ...); empty until it manages it.
+  std::set<std::string> OfferedActions(xcb_window_t window);
 
   // A picture of the screen, or of the window with its frame.
   QImage GrabScreen();
@@ -77,6 +90,8 @@ class Desktop {
 
  private:
   xcb_atom_t Atom(const char* name);
+  std::vector<std::uint32_t> Property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+  void SendToRoot(xcb_window_t window, const char* message, std::uint32_t first, std::uint32_t second = 0);
   xcb_window_t TopLevelFrame(xcb_window_t window);
   void FakeInput(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0);
   void Settle(int ms = 120);

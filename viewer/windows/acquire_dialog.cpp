@@ -277,15 +277,6 @@ void AcquireDialog::Command1_Click() {
 
 void AcquireDialog::Command2_Click() { Hide(); }
 
-// The window has no close button of its own, but window managers that draw one anyway offer it: it
-// closes the form as "Close" does (hidden, keeping its entries), and does nothing while an acquisition
-// runs, as "Close" is disabled then.
-void AcquireDialog::OnQueryUnload(forms::Integer& cancel, forms::Integer& unloadMode) {
-  if (unloadMode != forms::kUnloadControlMenu) return;
-  cancel = 1;
-  if (Command2.Enabled() != False) Command2_Click();
-}
-
 bool AcquireDialog::AcquireXmlFeedList() {
   const std::string base = Base();
   const auto list = DownloadList(Inet1, base + "/feedlist.xml");

@@ -55,7 +55,6 @@ class AcquireDialog : public forms::Form {
 
  protected:
   void OnLoad() override;
-  void OnQueryUnload(forms::Integer& cancel, forms::Integer& unloadMode) override;
 
  private:
   void KR_Source_Click();

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/forms/colors.h"
@@ -14,6 +15,7 @@
 #include "platform/forms/services/msgbox.h"
 #include "platform/forms/services/settings.h"
 #include "platform/forms/twips.h"
+#include "platform/forms/unexpected_errors.h"
 #include "platform/kernel/kernel.h"
 #include "viewer/resources/pictures.h"
 #include "viewer/state/program_settings.h"
@@ -238,7 +240,7 @@ Main::Main()
   WireHandlers();
 }
 
-Main::~Main() = default;
+Main::~Main() { forms::SetUnexpectedErrorHandler({}); }
 
 void Main::WireHandlers() {
   SettingsButton.Click = [this] { Guarded([this] { SettingsButton_Click(); }); };
@@ -276,6 +278,17 @@ forms::PictureBox& Main::Pane(int view) {
 }
 
 void Main::Start() {
+  // An error that escapes a handler of any window (the main window's own are guarded) ends the
+  // program as the main window's would.
+  forms::SetUnexpectedErrorHandler([this](const std::exception_ptr& escaped) {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const std::exception& error) {
+      UnexpectedError(error);
+    } catch (...) {
+      UnexpectedError(std::runtime_error("An unknown error"));
+    }
+  });
   Show();
   // The grace checks exist for the start-up's own re-layouts. Here the window raises Resize only from
   // its first showing on, so what the start-up has not used is dropped: the first restore, close or
@@ -496,8 +509,10 @@ void Main::Form_QueryUnload(Integer& cancel, Integer&) {
   CycleTimer.SetEnabled(False);
   Hide();
 
+  // The notice is on the screen, drawn, before anything below may hold the thread.
   Stopping stopping;
   stopping.Show();
+  stopping.Refresh();
   forms::DoEvents();
 
   // A start-up that never finished has nothing to save: writing the file would only store the defaults

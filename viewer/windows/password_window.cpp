@@ -49,6 +49,12 @@ Password::Password()
 
 void Password::OnLoad() { Form_Load(); }
 
+// However the prompt goes while it is still up (unloaded by code, say), the check ends as a refusal,
+// as Cancel ends it; a window manager's close is Cancel itself (the form has no control box).
+void Password::OnUnload(forms::Integer&) {
+  if (common.PasswordDialogOpen) Command2_Click();
+}
+
 void Password::Form_Load() {
   Result = 255;
   common.PasswordDialogOpen = true;

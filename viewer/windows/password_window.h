@@ -25,6 +25,7 @@ class Password : public forms::Form {
 
  protected:
   void OnLoad() override;
+  void OnUnload(forms::Integer& cancel) override;
 
  private:
   void Form_Load();

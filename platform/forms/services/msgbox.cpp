@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QIcon>
 #include <QPushButton>
 
 #include "platform/forms/form.h"
+#include "platform/forms/unexpected_errors.h"
 #include "platform/forms/services/app.h"
 #include "platform/forms/services/fonts.h"
 
@@ -56,10 +58,13 @@ MsgBoxResult ShowQtMessageBox(const MsgBoxRequest& request) {
   const std::vector<MsgBoxResult> answers = request.Buttons();
   for (MsgBoxResult answer : answers) {
     QPushButton* button = box.addButton(QtButtonOf(answer));
+    button->setIcon(QIcon());  // the words alone, as on the forms' buttons, whatever the desktop's theme adds
     if (answer == request.DefaultButton()) box.setDefaultButton(button);
   }
+  NestedLoopScope scope([&box] { box.reject(); });
   box.exec();
   if (owner) owner->activateWindow();
+  scope.RethrowEscapedError();
   for (MsgBoxResult answer : answers) {
     if (box.clickedButton() == box.button(QtButtonOf(answer))) return answer;
   }
