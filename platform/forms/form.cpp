@@ -673,10 +673,12 @@ void Form::LeaveFullScreen() {
 }
 
 bool Form::AwaitFrame(int milliseconds) {
-  if (!window_->isVisible() || !(style_ & (WS_CAPTION | WS_THICKFRAME)) || !WindowManagerRunning()) return false;
+  if (!window_->isVisible() || !(style_ & (WS_CAPTION | WS_THICKFRAME))) return false;
+  // Without a window manager the frame the window has now is the one it keeps.
+  const bool frameMayCome = WindowManagerRunning();
   QElapsedTimer clock;
   clock.start();
-  while (FrameExtra().isEmpty() && clock.elapsed() < milliseconds) {
+  while (frameMayCome && FrameExtra().isEmpty() && clock.elapsed() < milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return !FrameExtra().isEmpty();

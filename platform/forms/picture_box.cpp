@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -86,6 +87,10 @@ PictureBox::PictureBox(Container& parent, const QString& name)
     if (latch->pending.exchange(true)) return;  // an update is already on its way
     QWidget* target = latch->client.data();
     if (!target) return;
+    // The feeds' threads post one at a time: Qt's event queue takes its own lock, but one that the
+    // thread checker cannot see, and this one it can.
+    static std::mutex posting;
+    const std::lock_guard<std::mutex> oneAtATime(posting);
     QMetaObject::invokeMethod(target, [latch] {
       latch->pending = false;
       if (!latch->client) return;

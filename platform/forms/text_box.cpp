@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace forms {
@@ -43,10 +44,17 @@ TextBox::TextBox(Container& parent, const QString& name)
 
 QString TextBox::Text() const { return Edit(Widget())->text(); }
 // As in VB the caret goes to the start, so a box narrower than its text shows the beginning.
+// Change comes from here, after Qt's setText has returned, rather than from inside it: an error that
+// a handler raises must not unwind through Qt's code, which would leave its state half changed.
 void TextBox::SetText(const QString& text) {
   QLineEdit* edit = Edit(Widget());
-  edit->setText(text);
-  edit->setCursorPosition(0);
+  const QString before = edit->text();
+  {
+    const QSignalBlocker quiet(edit);
+    edit->setText(text);
+    edit->setCursorPosition(0);
+  }
+  if (edit->text() != before) Change();
 }
 
 Long TextBox::SelStart() const {

@@ -14,6 +14,14 @@
 
 namespace forms {
 
+namespace {
+
+// Qt's offscreen platform has no window manager: it gives a window its frame when the window is made
+// or changes state, at once, and never later (a frame style changed in place brings none).
+bool OffscreenPlatform() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+}  // namespace
+
 #if QT_CONFIG(xcb)
 namespace {
 
@@ -50,6 +58,7 @@ xcb_connection_t* QtConnection() {
 // An EWMH window manager names a check window on the root window, and the check window names
 // itself; a name left behind by a window manager that has ended names a window that is gone.
 bool WindowManagerRunning() {
+  if (OffscreenPlatform()) return false;
   xcb_connection_t* connection = QtConnection();
   if (connection == nullptr) return true;  // another platform frames the windows itself
   static const xcb_atom_t check = AtomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
@@ -74,7 +83,7 @@ void OfferOnTitleBar(QWidget& window, TitleBarOffer offer) {
 
 #else
 
-bool WindowManagerRunning() { return true; }
+bool WindowManagerRunning() { return !OffscreenPlatform(); }
 void OfferOnTitleBar(QWidget&, TitleBarOffer) {}
 
 #endif

@@ -137,11 +137,12 @@ TEST_F(ListsTest, TypedTextThatMatchesAnItemIsNoChoice) {
   ok.Click = [&] { ++oks; };
   for (const char* name : {"Fastest", "Fast", "Normal", "Slow", "Slowest"}) combo.AddItem(QString::fromLatin1(name));
   test::ShowActive(form);
+  int clicks = 0;  // outlives the loop: the handler is called again from the next round's SetListIndex
+  combo.Click = [&] { ++clicks; };
   for (const char* typed : {"slow", "S", "Normal"}) {
     SCOPED_TRACE(typed);
     combo.SetListIndex(0);
-    int clicks = 0;
-    combo.Click = [&] { ++clicks; };
+    clicks = 0;
     combo.SetFocus();
     QLineEdit* edit = static_cast<QComboBox*>(combo.Widget())->lineEdit();
     edit->selectAll();

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "tests/support/qstring_printer.h"
+
 namespace forms::test {
 
 inline QApplication& EnsureApplication() {

@@ -88,12 +88,16 @@ TEST_F(UnexpectedErrorsTest, AnErrorOutsideEveryLoopGoesToTheProgramsHandler) {
   EXPECT_EQ(reported, "6");
 }
 
-// Before the program's loop runs (its start-up), a handler's error goes to the code that raised it.
+// Before the program's loop runs (its start-up), a handler's error goes to the code that raised it:
+// a form shown by the start-up whose Resize fails, as the first showing raises it.
 TEST_F(UnexpectedErrorsTest, AnErrorOfAHandlerRaisedBeforeAnyLoopRunsGoesBackToTheCode) {
   SetUnexpectedErrorHandler([](const std::exception_ptr&) { ADD_FAILURE() << "not the program's handler"; });
-  FailingDialog dialog;
-  dialog.Show();
-  EXPECT_THROW(QTest::mouseClick(dialog.Fail.Widget(), Qt::LeftButton), RuntimeError);
+  class FailingResize : public Form {
+   public:
+    FailingResize() : Form(QStringLiteral("Starting")) {}
+    void OnResize() override { throw RuntimeError(9, "Subscript out of range"); }
+  } form;
+  EXPECT_THROW(form.Show(), RuntimeError);
 }
 
 TEST_F(UnexpectedErrorsTest, AnErrorOfAHandlerThatCodeRaisesGoesBackToThatCode) {

@@ -49,7 +49,6 @@ class XEnvironment : public ::testing::Environment {
   }
   static bool Ready() { return app_ != nullptr; }
   static std::string Reason() { return session_ ? session_->Reason() : "no session"; }
-  static bool ProgramsMissing() { return session_ && session_->ProgramsMissing(); }
   static bool WindowManagerRunning() { return !session_ || session_->WindowManagerRunning(); }
   static void StopWindowManager() { session_->StopWindowManager(); }
   static bool StartWindowManager() { return session_->StartWindowManager(); }
@@ -162,7 +161,6 @@ class MainLike : public Form {
 class WindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (XEnvironment::ProgramsMissing()) GTEST_SKIP() << "no real window manager: " << XEnvironment::Reason();
     ASSERT_TRUE(XEnvironment::Ready()) << XEnvironment::Reason();
     monitor_ = PrimaryScreenRect();
     ASSERT_EQ(monitor_, QRect(0, 0, 1024, 768));

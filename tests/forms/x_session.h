@@ -41,7 +41,6 @@ class XSession {
     windowManagerProgram_ = FindProgram(windowManager);
     if (xvfb.empty() || windowManagerProgram_.empty()) {
       reason_ = "needs Xvfb and " + windowManager + " on PATH (Debian packages xvfb and " + windowManager + ")";
-      programsMissing_ = true;
       return;
     }
     // Other sessions on this machine take the low display numbers; start from one of this process's
@@ -74,8 +73,6 @@ class XSession {
 
   bool Ready() const { return ready_; }
   const std::string& WindowManager() const { return windowManagerName_; }
-  // Xvfb or the window manager is not installed (a test may skip then; a session that failed otherwise is a fault).
-  bool ProgramsMissing() const { return programsMissing_; }
   const std::string& Reason() const { return reason_; }
   const std::string& Display() const { return display_; }
   // Ends the window manager, for a test of a display without one; StartWindowManager brings it
@@ -230,7 +227,6 @@ class XSession {
   std::string display_;
   std::string reason_;
   bool ready_ = false;
-  bool programsMissing_ = false;
 };
 
 }  // namespace forms::test

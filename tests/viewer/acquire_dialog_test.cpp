@@ -15,6 +15,7 @@
 #include "platform/forms/services/msgbox.h"
 #include "tests/forms/qt_app.h"
 #include "tests/support/camera_server.h"
+#include "tests/viewer_state/state_printers.h"
 #include "viewer/state/common.h"
 #include "viewer/state/user_folder.h"
 

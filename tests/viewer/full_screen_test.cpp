@@ -54,12 +54,22 @@ TEST(HalfSpanRectTest, HalvesRoundToEvenAndOtherSidesKeepTheWhole) {
       {{0, 0, 1920, 1080}, 0, {0, 0, 960, 1080}},
       {{1920, 0, 3201, 1025}, 0, {1920, 0, 2561, 1025}},  // 640.5 goes to 640: the left half is the larger
       {{1920, 0, 3200, 1025}, 3, {1920, 512, 3200, 1025}},
+      // 513.5 goes to the even 514, not to the floor 513.
+      {{0, 0, 1027, 768}, 0, {0, 0, 513, 768}},
+      {{0, 0, 1027, 768}, 1, {514, 0, 1027, 768}},
+      {{0, 0, 1024, 1027}, 3, {0, 514, 1024, 1027}},
       {{0, 0, 1920, 1080}, 4, {0, 0, 1920, 1080}},
       {{0, 0, 1920, 1080}, -1, {0, 0, 1920, 1080}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(viewer::HalfSpanRect(c.display, c.side), c.half) << c.display.Right << " side " << c.side;
   }
+}
+
+// A failed check of the table above, or of a caption, says what it compared.
+TEST(HalfSpanRectTest, FailuresPrintRectanglesAndTextsReadably) {
+  EXPECT_EQ(::testing::PrintToString(WindowRect{0, 0, 513, 768}), "{0,0 - 513,768}");
+  EXPECT_EQ(::testing::PrintToString(QStringLiteral("Kestrin Rovovez")), "\"Kestrin Rovovez\"");
 }
 
 bool Framed(const viewer::Main& main) { return (main.Style() & (forms::WS_CAPTION | forms::WS_THICKFRAME)) != 0; }

@@ -196,6 +196,25 @@ TEST_F(LayoutTest, QuadViewCreatesAndDeletesTheFeedsOfViewsTwoToFour) {
       << "the single window ends under view 1's row";
 }
 
+// In quad view Zoom In reaches 2.0 and stays enabled there: whether it is disabled is judged from the
+// single pane's next size, also in quad view. The click after it is refused.
+TEST_F(LayoutTest, QuadZoomsInToTwoAndKeepsZoomInEnabled) {
+  viewer::Main& m = *main_;
+  m.QuadViewEnable.SetValue(1);
+  ASSERT_TRUE(common.QuadView);
+  Press(kZoomIn);
+  EXPECT_EQ(common.ZoomFactor, 2.0);
+  EXPECT_EQ(m.PictureFrame.Width(), expect_.single[0].paneWidth) << "the 2.0 pane of single view";
+  EXPECT_TRUE(m.ZoomButton(kZoomIn).Enabled());
+  EXPECT_TRUE(m.ZoomButton(kNoZoom).Enabled());
+  EXPECT_TRUE(m.ZoomButton(kZoomOut).Enabled());
+
+  Press(kZoomIn);
+  EXPECT_EQ(common.ZoomFactor, 2.0);
+  EXPECT_TRUE(m.ZoomButton(kZoomIn).Enabled());
+  for (int v = 1; v <= 4; ++v) EXPECT_TRUE(m.Pane(v).Visible()) << v;
+}
+
 TEST_F(LayoutTest, QuadRefusesAZoomItCannotHoldAndLowersTheFactorWhenSwitchedOn) {
   viewer::Main& m = *main_;
   Press(kZoomIn);

@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/forms/errors.h"
@@ -27,6 +30,7 @@
 #include "viewer/windows/password_window.h"
 #include "viewer/windows/settings_dialog.h"
 #include "viewer/windows/stopping_window.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -170,6 +174,48 @@ TEST_F(MainWindowTest, QuadStartCreatesViewsTwoToFourBeforeViewOne) {
   viewer::Common reread;
   (void)viewer::LoadSettings(reread);
   for (int v = 1; v <= 4; ++v) EXPECT_EQ(reread.ViewInterval[v], record.ViewInterval[v]);
+}
+
+// The shut-down stops the cycling and saves the settings before it deletes the first feed: nothing
+// changes a view while the feeds go, and what the operator set is on disk even if stopping hangs.
+TEST_F(MainWindowTest, TheShutDownStopsTheCyclingAndSavesBeforeTheFirstFeedGoes) {
+  viewer_test::WriteSettings(viewer_test::RecordWithFeeds(4, true));
+  viewer_test::MessageBoxes boxes;
+  viewer::Main& main = StartMain();
+  ASSERT_TRUE(main.CycleTimer.Enabled());
+  viewer_test::RemoveSettings();
+  common.CycleInterval = 42;  // as the Settings dialog's OK leaves it
+  bool seenFirstDeletion = false;
+  bool cyclingAtFirstDeletion = true;
+  std::optional<forms::Integer> savedInterval;
+  log_.observer = [&](const std::string& call) {
+    if (call.rfind("DeleteFeed", 0) != 0 || seenFirstDeletion) return;
+    seenFirstDeletion = true;
+    cyclingAtFirstDeletion = main.CycleTimer.Enabled() != 0;
+    if (!std::filesystem::exists(viewer::SettingsFilePath())) return;
+    viewer::Common saved;
+    (void)viewer::LoadSettings(saved);
+    savedInterval = saved.CycleInterval;
+  };
+  ASSERT_TRUE(main.Unload());
+  ASSERT_TRUE(seenFirstDeletion);
+  EXPECT_FALSE(cyclingAtFirstDeletion) << "the cycle timer still ran when the first feed was deleted";
+  EXPECT_EQ(savedInterval, std::optional<forms::Integer>(42)) << "the settings were not saved before the first feed went";
+}
+
+// The start-up reads the per-user tip switch: the tip of the day comes up unless it is switched off.
+TEST_F(MainWindowTest, TheTipOfTheDayComesUpAtStartUpUnlessSwitchedOff) {
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show ? "switched on" : "switched off");
+    viewer_test::WriteSettings(viewer_test::RecordWithFeeds(1, false));
+    viewer::StoreShowTipsAtStartup(show);
+    viewer::Main& main = StartMain();
+    forms::Form* tip = forms::FindLoadedForm(QStringLiteral("frmTip"));
+    EXPECT_EQ(tip != nullptr && tip->Visible(), show);
+    if (tip != nullptr) tip->Unload();
+    ASSERT_TRUE(main.Unload());
+    main_.reset();
+  }
 }
 
 TEST_F(MainWindowTest, FailedLibraryBindingReportsTheStageAndEndsInOrder) {
@@ -342,25 +388,73 @@ class PasswordGateTest : public MainWindowTest {
     record.PasswordRequired = true;
     ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
     viewer_test::WriteSettings(record);
+    WatchForPrompts();
   }
-  // Answers the next password prompt: types `text` and continues, or cancels when there is none.
-  static void AnswerPrompt(std::optional<QString> text, int* prompts) {
-    viewer_test::WhenFormLoads(QStringLiteral("Password"), [text, prompts](forms::Form& form) {
-      auto& prompt = static_cast<viewer::Password&>(form);
-      ++*prompts;
-      EXPECT_TRUE(common.PasswordDialogOpen);
-      if (text) {
-        prompt.Text1.SetText(*text);
-        prompt.Command1.SetValue(forms::True);
-      } else {
-        prompt.Command2.SetValue(forms::True);
-      }
-    });
+  void TearDown() override {
+    watch_.reset();
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected password prompt(s) never came";
+    MainWindowTest::TearDown();
+  }
+
+  // The next password prompt is answered: `text` typed and continued, or cancelled when there is none;
+  // `then` runs after the answer, while the prompt's modal loop has not ended yet.
+  void AnswerPrompt(std::optional<QString> text, std::function<void()> then = {}) {
+    answers_.push_back({std::move(text), std::move(then)});
   }
   static void Restore(viewer::Main& main) {
     main.SetWindowState(forms::kWindowNormal);
     QTest::qWait(50);
   }
+
+  int prompts_ = 0;            // prompts answered as expected
+  int unexpectedPrompts_ = 0;  // prompts cancelled because no answer was waiting for them
+
+ private:
+  struct Answer {
+    std::optional<QString> text;
+    std::function<void()> then;
+  };
+  // Looks for a prompt every 10 ms. Each look is a timer of its own, armed before the look, so that
+  // the next look comes also inside a modal loop that an answer opens.
+  void WatchForPrompts() {
+    if (!watch_) watch_ = std::make_unique<QObject>();
+    QTimer::singleShot(10, watch_.get(), [this] {
+      WatchForPrompts();
+      AnswerShownPrompt();
+    });
+  }
+  // A prompt that nobody expected would wait for an answer until the test's time-out: it is cancelled,
+  // counted and fails the test at once.
+  // (A prompt opened inside another is looked for among all loaded ones: the first stays loaded, hidden,
+  // until its modal loop ends.)
+  void AnswerShownPrompt() {
+    viewer::Password* prompt = nullptr;
+    for (forms::Form* form : forms::LoadedForms()) {
+      auto* shown = dynamic_cast<viewer::Password*>(form);
+      if (shown != nullptr && shown->Window()->isVisible()) prompt = shown;
+    }
+    if (prompt == nullptr) return;
+    if (answers_.empty()) {
+      ++unexpectedPrompts_;
+      ADD_FAILURE() << "a password prompt that the test did not expect came up; cancelled";
+      prompt->Command2.SetValue(forms::True);
+      return;
+    }
+    const Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    ++prompts_;
+    EXPECT_TRUE(common.PasswordDialogOpen);
+    if (answer.text) {
+      prompt->Text1.SetText(*answer.text);
+      prompt->Command1.SetValue(forms::True);
+    } else {
+      prompt->Command2.SetValue(forms::True);
+    }
+    if (answer.then) answer.then();
+  }
+
+  std::deque<Answer> answers_;
+  std::unique_ptr<QObject> watch_;  // its going cancels the next look
 };
 
 TEST_F(PasswordGateTest, StartsMinimisedAndEveryRestoreAsks) {
@@ -373,22 +467,21 @@ TEST_F(PasswordGateTest, StartsMinimisedAndEveryRestoreAsks) {
   EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
   EXPECT_EQ(common.PasswordGrace, 0) << "the start-up's grace does not outlive it";
 
-  int prompts = 0;
-  AnswerPrompt(QStringLiteral("open sesame"), &prompts);  // wrong case: refused
+  AnswerPrompt(QStringLiteral("open sesame"));  // wrong case: refused
   Restore(main);
-  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(prompts_, 1);
   EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
   EXPECT_FALSE(common.PasswordDialogOpen);
   EXPECT_EQ(common.EscapeIgnoreCount, 1);
 
-  AnswerPrompt(std::nullopt, &prompts);  // Cancel
+  AnswerPrompt(std::nullopt);  // Cancel
   Restore(main);
-  EXPECT_EQ(prompts, 2);
+  EXPECT_EQ(prompts_, 2);
   EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
 
-  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  AnswerPrompt(QStringLiteral("Open Sesame"));
   Restore(main);
-  EXPECT_EQ(prompts, 3);
+  EXPECT_EQ(prompts_, 3);
   EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
 }
 
@@ -399,48 +492,70 @@ TEST_F(PasswordGateTest, GraceLetsChecksPassWithoutAsking) {
   EXPECT_EQ(main.WindowState(), forms::kWindowNormal) << "a grace check passes without a prompt";
   // The window system may report the restore more than once; each report takes one grace check.
   EXPECT_LT(common.PasswordGrace, 2);
-  EXPECT_EQ(forms::FindLoadedForm(QStringLiteral("Password")), nullptr);
+  EXPECT_EQ(unexpectedPrompts_, 0);
+  EXPECT_EQ(prompts_, 0);
 }
 
-TEST_F(PasswordGateTest, ClosingWhileMinimisedAsksAndARefusalKeepsTheWindow) {
-  viewer::Main& main = StartMain();
-  int prompts = 0;
-  log_.calls.clear();
-  AnswerPrompt(QStringLiteral("wrong"), &prompts);
-  EXPECT_FALSE(main.Unload(forms::kUnloadControlMenu));
-  EXPECT_EQ(prompts, 1);
-  EXPECT_TRUE(main.IsLoaded());
-  EXPECT_TRUE(main.AppLoaded);
-  EXPECT_EQ(main.WindowState(), forms::kWindowMinimized);
-  EXPECT_EQ(IndexOf(log_.calls, "DeleteFeed"), -1) << "a refused close changes nothing";
+// Closing asks for the password while the window is minimised or in full screen; a refusal or a
+// cancelled prompt keeps the window loaded, as it was, and stops nothing.
+TEST_F(PasswordGateTest, ClosingWhileMinimisedOrInFullScreenAsksAndARefusalKeepsTheWindow) {
+  struct Case {
+    const char* what;
+    bool fullScreen;
+    std::optional<QString> refusal;
+  };
+  for (const Case& c : {Case{"minimised, a wrong password", false, QStringLiteral("wrong")},
+                        Case{"minimised, cancelled", false, std::nullopt},
+                        Case{"in full screen, cancelled", true, std::nullopt},
+                        Case{"in full screen, a wrong password", true, QStringLiteral("open sesame")}}) {
+    SCOPED_TRACE(c.what);
+    viewer::Common record = viewer_test::RecordWithFeeds(1, false);
+    record.PasswordRequired = true;
+    record.FullScreenOnStartup = c.fullScreen;
+    ASSERT_TRUE(viewer::SetSettingsPassword(record, QStringLiteral("Open Sesame")));
+    viewer_test::WriteSettings(record);
+    prompts_ = 0;
+    viewer::Main& main = StartMain();
+    ASSERT_EQ(bool(common.FullScreen), c.fullScreen);
+    const forms::Integer state = main.WindowState();
+    ASSERT_EQ(state == forms::kWindowMinimized, !c.fullScreen);
+    log_.calls.clear();
 
-  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
-  EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
-  EXPECT_EQ(prompts, 2);
-  EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+    AnswerPrompt(c.refusal);
+    EXPECT_FALSE(main.Unload(forms::kUnloadControlMenu));
+    EXPECT_EQ(prompts_, 1);
+    EXPECT_TRUE(main.IsLoaded());
+    EXPECT_TRUE(main.AppLoaded);
+    EXPECT_EQ(main.WindowState(), state);
+    EXPECT_EQ(bool(common.FullScreen), c.fullScreen);
+    EXPECT_TRUE(main.CycleTimer.Enabled());
+    EXPECT_EQ(IndexOf(log_.calls, "DeleteFeed"), -1) << "a refused close changes nothing";
+
+    AnswerPrompt(QStringLiteral("Open Sesame"));
+    EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
+    EXPECT_EQ(prompts_, 2);
+    EXPECT_GE(IndexOf(log_.calls, "Shutdown"), 0);
+    main_.reset();
+  }
 }
 
 TEST_F(PasswordGateTest, ClosingTheNormalWindowNeverAsks) {
   viewer::Main& main = StartMain();
-  int prompts = 0;
-  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  AnswerPrompt(QStringLiteral("Open Sesame"));
   Restore(main);
   ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
   EXPECT_TRUE(main.Unload(forms::kUnloadControlMenu));
-  EXPECT_EQ(prompts, 1) << "only the restore asked";
+  EXPECT_EQ(prompts_, 1) << "only the restore asked";
 }
 
-// The window system may report a change of size after the prompt has been answered and before its
-// modal loop has ended; the restore that asked has its answer, and nothing asks again.
 // What the help says of the password: the open window's Settings dialog asks nothing, while a change of
 // the window's size (the quad switch) asks.
 TEST_F(PasswordGateTest, TheSettingsDialogOpensWithoutThePasswordAndTheQuadSwitchAsks) {
   viewer::Main& main = StartMain();
-  int prompts = 0;
-  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  AnswerPrompt(QStringLiteral("Open Sesame"));
   Restore(main);
   ASSERT_EQ(main.WindowState(), forms::kWindowNormal);
-  ASSERT_EQ(prompts, 1);
+  ASSERT_EQ(prompts_, 1);
 
   bool settingsShown = false;
   viewer_test::WhenFormLoads(QStringLiteral("Settings"), [&](forms::Form& form) {
@@ -449,37 +564,27 @@ TEST_F(PasswordGateTest, TheSettingsDialogOpensWithoutThePasswordAndTheQuadSwitc
   });
   main.SettingsButton.SetValue(forms::True);
   EXPECT_TRUE(settingsShown);
-  EXPECT_EQ(prompts, 1) << "the Settings dialog asks for no password";
+  EXPECT_EQ(prompts_, 1) << "the Settings dialog asks for no password";
 
-  AnswerPrompt(QStringLiteral("Open Sesame"), &prompts);
+  AnswerPrompt(QStringLiteral("Open Sesame"));
   main.QuadViewEnable.SetValue(1);
   QTest::qWait(50);
-  EXPECT_EQ(prompts, 2) << "the window's new size asks";
+  EXPECT_EQ(prompts_, 2) << "the window's new size asks";
   EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
 }
 
+// The window system may report a change of size after the prompt has been answered and before its
+// modal loop has ended; the restore that asked has its answer, and nothing asks again (a second
+// prompt would be cancelled and counted as unexpected).
 TEST_F(PasswordGateTest, AResizeWhileTheAnsweredPromptClosesAsksNoSecondTime) {
   viewer::Main& main = StartMain();
-  int prompts = 0;
-  QTimer secondPrompt;  // cancels and counts a prompt opened inside the first
-  QObject::connect(&secondPrompt, &QTimer::timeout, [&] {
-    for (forms::Form* form : forms::LoadedForms()) {
-      auto* prompt = dynamic_cast<viewer::Password*>(form);
-      if (prompt == nullptr || !prompt->Window()->isVisible()) continue;
-      ++prompts;
-      prompt->Command2.SetValue(forms::True);
-    }
-  });
-  viewer_test::WhenFormLoads(QStringLiteral("Password"), [&](forms::Form& form) {
-    auto& prompt = static_cast<viewer::Password&>(form);
-    ++prompts;
-    prompt.Text1.SetText(QStringLiteral("Open Sesame"));
-    prompt.Command1.SetValue(forms::True);
-    secondPrompt.start(10);
+  AnswerPrompt(QStringLiteral("Open Sesame"), [&main] {
     main.SetWidth(main.Width() + 150);
+    QTest::qWait(50);  // the time a second prompt would take to come up
   });
   Restore(main);
-  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(prompts_, 1);
+  EXPECT_EQ(unexpectedPrompts_, 0);
   EXPECT_EQ(main.WindowState(), forms::kWindowNormal);
 }
 

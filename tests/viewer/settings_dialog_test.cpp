@@ -135,6 +135,57 @@ TEST_F(SettingsDialogTest, OptionsAreShownWithinTheirRangesAndAppliedOnlyByOk) {
   EXPECT_FALSE(again.IsLoaded());
 }
 
+// Cancel, or the window's close button, leaves every option of the General page as it was, from
+// either starting state, however much of the page was changed.
+TEST_F(SettingsDialogTest, CancelLeavesEveryOptionOfThePageAsItWas) {
+  struct Options {
+    Integer cycleInterval;
+    bool aspect, fullScreenOnStartup, halfSpan;
+    Integer side;
+  };
+  const auto apply = [](const Options& o) {
+    common.CycleInterval = o.cycleInterval;
+    for (int v = 1; v <= kViewCount; ++v) common.MaintainAspect[v] = o.aspect;
+    common.FullScreenOnStartup = o.fullScreenOnStartup;
+    common.HalfSpanEnabled = o.halfSpan;
+    common.HalfSpanSide = o.side;
+  };
+  const auto expectUnchanged = [](const Options& o) {
+    EXPECT_EQ(common.CycleInterval, o.cycleInterval);
+    for (int v = 1; v <= kViewCount; ++v) EXPECT_EQ(bool(common.MaintainAspect[v]), o.aspect) << "view " << v;
+    EXPECT_EQ(bool(common.FullScreenOnStartup), o.fullScreenOnStartup) << "Full screen on startup";
+    EXPECT_EQ(bool(common.HalfSpanEnabled), o.halfSpan);
+    EXPECT_EQ(common.HalfSpanSide, o.side);
+  };
+  for (const Options& before : {Options{10, false, false, false, 0}, Options{45, true, true, true, 3}}) {
+    for (const bool closeButton : {false, true}) {
+      SCOPED_TRACE(std::string(before.fullScreenOnStartup ? "all on" : "all off") +
+                   (closeButton ? ", closed by the close button" : ", Cancel"));
+      apply(before);
+      ASSERT_TRUE(SetSettingsPassword(common, QStringLiteral("hello")));
+      const QString hash = common.SettingsPassword;
+      SettingsDialog& d = Open();
+      d.NumberBox2.SetValue(before.cycleInterval == 10 ? 33 : 5);
+      d.AspectCheck.SetValue(before.aspect ? 0 : 1);
+      d.FullScreenCheck.SetValue(before.fullScreenOnStartup ? 0 : 1);
+      d.HalfSpan.SetValue(before.halfSpan ? 0 : 1);
+      d.HalfSpan.SetValue(1);  // the sides can be chosen
+      (before.side == 0 ? d.TopMon : d.LeftMon).SetValue(True);
+      d.HalfSpan.SetValue(before.halfSpan ? 0 : 1);
+      MouseClick(d.Text1);
+      MouseClick(d.Text2);
+      d.Text1.SetText(QStringLiteral("changed"));
+      d.Text2.SetText(QStringLiteral("changed"));
+      if (closeButton) EXPECT_TRUE(d.Unload(forms::kUnloadControlMenu));
+      else Click(d.CancelButton);
+      EXPECT_FALSE(d.IsLoaded());
+      expectUnchanged(before);
+      EXPECT_EQ(common.SettingsPassword, hash);
+      EXPECT_EQ(saves_, 0) << "nothing is written";
+    }
+  }
+}
+
 TEST_F(SettingsDialogTest, PasswordBoxesShowAMaskAndOnlyClickedBoxesChangeThePassword) {
   ASSERT_TRUE(SetSettingsPassword(common, QStringLiteral("hello")));
   common.PasswordRequired = true;

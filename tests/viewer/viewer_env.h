@@ -11,6 +11,7 @@
 
 #include "platform/forms/services/msgbox.h"
 #include "tests/viewer/recording_multiplexer.h"
+#include "tests/viewer_state/state_printers.h"
 #include "viewer/state/common.h"
 #include "viewer/windows/main_window.h"
 

@@ -169,6 +169,12 @@ TEST_F(ViewsTest, TheViewDialogsOkAndCancelThenTheViewsSourceAndIntervalAreSetAg
          Press(d.Command1);
        },
        2, 2, 1000, {SourceCall(FeedUrl(1, 2), 0), "ChangeFeedInterval(0,1000)", "ForceRefresh(0)"}},
+      {"Cancel after choosing Fastest keeps the view's interval", {0, 2, 1, 0, 0}, 2, true,
+       [](ViewSettingsDialog& d) {
+         d.SpeedOption.SetListIndex(0);
+         Press(d.Command1);
+       },
+       2, 2, 1000, {SourceCall(FeedUrl(1, 2), 0), "ChangeFeedInterval(0,1000)", "ForceRefresh(0)"}},
       {"OK with an added feed and Fastest", {0, 2, 1, 0, 0}, 2, true,
        [](ViewSettingsDialog& d) {
          d.FeedSourceList.SetListIndex(2);  // View 2 feed 1

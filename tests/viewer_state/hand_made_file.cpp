@@ -238,14 +238,3 @@ void ExpectSameStoredFields(const Common& expected, const Common& actual) {
 }
 
 }  // namespace viewer_test
-
-namespace viewer {
-void PrintTo(Bool16 value, std::ostream* out) { *out << value.Raw(); }
-void PrintTo(const FeedEntry& entry, std::ostream* out) {
-  *out << '{' << entry.Name.toStdString() << ", " << entry.URL.toStdString() << ", " << entry.Reserved << '}';
-}
-void PrintTo(const WindowRect& r, std::ostream* out) {
-  *out << '{' << r.Left << ',' << r.Top << " - " << r.Right << ',' << r.Bottom << '}';
-}
-}  // namespace viewer
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

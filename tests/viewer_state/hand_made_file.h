@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer_state/state_printers.h"
 #include "viewer/state/common.h"
 
 namespace viewer_test {
@@ -70,10 +71,3 @@ void ExpectSameStoredFields(const viewer::Common& expected, const viewer::Common
 void ExpectDefaultsOfAFoundFile(const viewer::Common& loaded);
 
 }  // namespace viewer_test
-
-namespace viewer {
-void PrintTo(Bool16 value, std::ostream* out);
-void PrintTo(const FeedEntry& entry, std::ostream* out);
-void PrintTo(const WindowRect& rect, std::ostream* out);
-}  // namespace viewer
-void PrintTo(const QString& text, std::ostream* out);

@@ -87,33 +87,41 @@ TEST(PasswordHash, SettingAndClearing) {
 using PasswordFileTest = SettingsFolderTest;
 
 // A file of an older program holds the password scrambled: it loads as the password, is checked as
-// such, and the next save stores a hash instead, which later saves keep.
+// such (letters in their case), and the next save stores a hash instead, which later saves keep.
 TEST_F(PasswordFileTest, ScrambledPasswordIsHashedAtTheNextSave) {
   constexpr std::size_t kPasswordRecord = 57;
-  WriteFile(file_, Join(FileOfVersion(SampleItems(), 12)));
-  Common record = FreshRecord();
-  LoadSettings(record, file_);
-  EXPECT_EQ(record.SettingsPassword, "secret");
-  EXPECT_TRUE(viewer::VerifySettingsPassword(record, "secret"));
-  EXPECT_FALSE(viewer::VerifySettingsPassword(record, "secreT"));
+  struct Case {
+    QString password, otherCase;
+  };
+  for (const Case& c : {Case{"secret", "secreT"}, Case{"Open Sesame", "open sesame"}, Case{"GATE 7", "gate 7"}}) {
+    SCOPED_TRACE(c.password.toStdString());
+    const std::string scrambled = viewer::ScramblePassword(c.password).toStdString();
+    WriteFile(file_, Join(FileOfVersion(SampleItems(scrambled, c.password), 12)));
+    Common record = FreshRecord();
+    LoadSettings(record, file_);
+    EXPECT_EQ(record.SettingsPassword, c.password);
+    EXPECT_TRUE(viewer::VerifySettingsPassword(record, c.password));
+    EXPECT_FALSE(viewer::VerifySettingsPassword(record, c.otherCase));
 
-  ASSERT_TRUE(SaveSettings(record, {}, file_));
-  EXPECT_TRUE(viewer::IsPasswordHash(record.SettingsPassword));
-  const std::vector<std::uint8_t> saved = ReadFile(file_);
-  const std::size_t at = kPasswordRecord * 128;
-  ASSERT_GT(saved.size(), at + 2);
-  const std::string stored(saved.begin() + static_cast<long>(at) + 2,
-                           saved.begin() + static_cast<long>(at) + 2 + saved[at]);
-  EXPECT_EQ(QString::fromStdString(stored), record.SettingsPassword);
-  EXPECT_EQ(stored.find("secret"), std::string::npos);
+    ASSERT_TRUE(SaveSettings(record, {}, file_));
+    EXPECT_TRUE(viewer::IsPasswordHash(record.SettingsPassword));
+    const std::vector<std::uint8_t> saved = ReadFile(file_);
+    const std::size_t at = kPasswordRecord * 128;
+    ASSERT_GT(saved.size(), at + 2);
+    const std::string stored(saved.begin() + static_cast<long>(at) + 2,
+                             saved.begin() + static_cast<long>(at) + 2 + saved[at]);
+    EXPECT_EQ(QString::fromStdString(stored), record.SettingsPassword);
+    EXPECT_EQ(stored.find(c.password.toStdString()), std::string::npos);
 
-  Common reloaded = FreshRecord();
-  LoadSettings(reloaded, file_);
-  EXPECT_EQ(reloaded.SettingsPassword, record.SettingsPassword);
-  EXPECT_TRUE(viewer::VerifySettingsPassword(reloaded, "secret"));
-  EXPECT_FALSE(viewer::VerifySettingsPassword(reloaded, "wrong"));
-  ASSERT_TRUE(SaveSettings(reloaded, {}, file_));
-  EXPECT_EQ(ReadFile(file_), saved);  // the hash is not made again
+    Common reloaded = FreshRecord();
+    LoadSettings(reloaded, file_);
+    EXPECT_EQ(reloaded.SettingsPassword, record.SettingsPassword);
+    EXPECT_TRUE(viewer::VerifySettingsPassword(reloaded, c.password));
+    EXPECT_FALSE(viewer::VerifySettingsPassword(reloaded, c.otherCase));
+    EXPECT_FALSE(viewer::VerifySettingsPassword(reloaded, "wrong"));
+    ASSERT_TRUE(SaveSettings(reloaded, {}, file_));
+    EXPECT_EQ(ReadFile(file_), saved);  // the hash is not made again
+  }
 }
 
 }  // namespace

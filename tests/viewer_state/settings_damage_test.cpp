@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"NegativePosition", kViewTwoPosition, Int(-1), kViewTwoPosition - 1},
         Damage{"TextLength127", kAudioFile, TextHead(127), kAudioFile},
         Damage{"TextLength65535", kFirstFeedName, TextHead(65535), kFirstFeedName},
+        // Bytes that are no UTF-8 would load as replacement characters three bytes long each: a text
+        // the next save could not keep.
+        Damage{"TextNotUtf8", kFirstFeedName, Text(std::string(126, '\xFF')), kFirstFeedName},
+        Damage{"TextCutInsideACharacter", kAudioFile, Text("bell\xC3"), kAudioFile},
         Damage{"PasswordOfOddLength", kPassword, Text("HJGKFXGTGUK"), kPassword},
         Damage{"PasswordLetterBelowTheSecondRange", kPassword, Text("HJGKFXGTGUKA"), kPassword},
         Damage{"PasswordLetterAboveTheFirstRange", kPassword, Text("VJGKFXGTGUKK"), kPassword},

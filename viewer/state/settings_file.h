@@ -40,9 +40,9 @@ QString TextTooLongMessage(const QString& what, const QString& text);
 // Reads the settings file into `record`. The caller has preset FeedCount, ViewInterval, CurrentPos and
 // AppDir; items the file does not hold take their defaults (ViewInterval and CurrentPos keep the preset).
 // No file, or one that fails WhyUntrustedFile (another user's, writable by others, a symbolic link):
-// nothing is read, every default and SettingsMissing true. A damaged file is read as far as it is sound (a
-// count below 0, a text length above 126, a password that is neither a hash nor a scrambled text, or the
-// end of the file ends the reading) and the rest takes the defaults.
+// nothing is read, every default and SettingsMissing true. A damaged file is read as far as it is sound
+// (a count below 0, a text length above 126, a text that is no UTF-8, a password that is neither a hash
+// nor a scrambled text, or the end of the file ends the reading) and the rest takes the defaults.
 // Returns the stored main-window rectangle (Left, Top, Right, Bottom) for the caller to move the window
 // to, or nothing when the file holds none.
 std::optional<WindowRect> LoadSettings(Common& record, const std::filesystem::path& file = SettingsFilePath());

@@ -1,5 +1,7 @@
 #include "viewer/state/settings_records.h"
 
+#include <QStringDecoder>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +84,15 @@ std::optional<QString> RecordReader::ReadText() {
   }
   const std::optional<QByteArray> record = Next(2 + length);
   if (!record) return std::nullopt;
-  return QString::fromUtf8(record->constData() + 2, length);
+  // Bytes that are no UTF-8 are damage: read as replacement characters they would grow past what a
+  // record holds, and the next save would refuse the text.
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(record->constData() + 2, length));
+  if (utf8.hasError()) {
+    stopped_ = true;
+    return std::nullopt;
+  }
+  return text;
 }
 
 std::optional<Integer> RecordReader::ReadCount() {
