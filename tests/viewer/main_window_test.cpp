@@ -399,7 +399,11 @@ class PasswordGateTest : public MainWindowTest {
   // The next password prompt is answered: `text` typed and continued, or cancelled when there is none;
   // `then` runs after the answer, while the prompt's modal loop has not ended yet.
   void AnswerPrompt(std::optional<QString> text, std::function<void()> then = {}) {
-    answers_.push_back({std::move(text), std::move(then)});
+    answers_.push_back({std::move(text), std::move(then), {}});
+  }
+  // As AnswerPrompt, with `look` run first, while the prompt is up and unanswered.
+  void LookThenAnswerPrompt(std::function<void()> look, std::optional<QString> text) {
+    answers_.push_back({std::move(text), {}, std::move(look)});
   }
   static void Restore(viewer::Main& main) {
     main.SetWindowState(forms::kWindowNormal);
@@ -413,6 +417,7 @@ class PasswordGateTest : public MainWindowTest {
   struct Answer {
     std::optional<QString> text;
     std::function<void()> then;
+    std::function<void()> look;
   };
   // Looks for a prompt every 10 ms. Each look is a timer of its own, armed before the look, so that
   // the next look comes also inside a modal loop that an answer opens.
@@ -444,6 +449,7 @@ class PasswordGateTest : public MainWindowTest {
     answers_.pop_front();
     ++prompts_;
     EXPECT_TRUE(common.PasswordDialogOpen);
+    if (answer.look) answer.look();
     if (answer.text) {
       prompt->Text1.SetText(*answer.text);
       prompt->Command1.SetValue(forms::True);
@@ -623,12 +629,8 @@ TEST_F(PasswordGateTest, TheRestoredWindowShowsNoCameraWhileThePromptAsks) {
   for (const bool right : {false, true}) {
     SCOPED_TRACE(right ? "the right password" : "a refusal");
     int cameraBehindThePrompt = -1;
-    viewer_test::WhenFormLoads(QStringLiteral("Password"), [&](forms::Form& form) {
-      cameraBehindThePrompt = PixelsOfColour(main, kCamera);
-      auto& prompt = static_cast<viewer::Password&>(form);
-      prompt.Text1.SetText(right ? QStringLiteral("Open Sesame") : QStringLiteral("wrong"));
-      prompt.Command1.SetValue(forms::True);
-    });
+    LookThenAnswerPrompt([&] { cameraBehindThePrompt = PixelsOfColour(main, kCamera); },
+                         right ? QStringLiteral("Open Sesame") : QStringLiteral("wrong"));
     Restore(main);
     EXPECT_EQ(cameraBehindThePrompt, 0) << "the camera shows behind the prompt";
     EXPECT_EQ(main.WindowState(), right ? forms::kWindowNormal : forms::kWindowMinimized);
