@@ -24,6 +24,7 @@
 
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/display_session.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/screen_panes.h"
 #include "viewer/state/settings_file.h"
@@ -102,14 +103,9 @@ bool CloseWindow(const char* title) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_check OUTPUT.png\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;  // Xvfb, openbox and the program's environment
-  if (!session.Started()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "OUTPUT.png");
+  viewer_test::DisplaySession& session = checkProgram.session();
   const std::string bin = viewer_test::ProgramFolder();
-  QGuiApplication app(argc, argv);
 
   rovovez::test::CameraServer camera;
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();

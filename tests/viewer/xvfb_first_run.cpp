@@ -19,6 +19,7 @@
 
 #include "tests/pane/pane_rig.h"
 #include "tests/support/camera_server.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/screen_panes.h"
 #include "tests/viewer/x_desktop.h"
@@ -101,16 +102,9 @@ void CloseAndExpectExit(Desktop& desktop, xcb_window_t main, pid_t viewer, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_first_run ARTIFACT_FOLDER\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;
-  if (!session.Started()) session.Finish();
-  QGuiApplication app(argc, argv);
-  Desktop desktop;
-  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
-  if (!desktop.Connected()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "ARTIFACT_FOLDER");
+  viewer_test::DisplaySession& session = checkProgram.session();
+  Desktop& desktop = checkProgram.desktop();
   FirstRunTest test(desktop, argv[1]);
 
   rovovez::test::CameraServer camera;  // no default picture: unknown targets (/feedlist.txt) are 404

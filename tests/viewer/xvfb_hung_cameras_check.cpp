@@ -21,6 +21,7 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/x_desktop.h"
@@ -182,14 +183,9 @@ void CheckClose(const std::string& bin, const rovovez::test::CameraServer& camer
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_hung_cameras_check OUTPUT-PREFIX\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;  // Xvfb, openbox and the program's environment
-  if (!session.Started()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "OUTPUT-PREFIX");
+  viewer_test::DisplaySession& session = checkProgram.session();
   const std::string bin = viewer_test::ProgramFolder();
-  QGuiApplication app(argc, argv);
   forms::InstallFontSubstitutes();
 
   Check(session.RegisterComponents(), "the components are registered");

@@ -27,6 +27,7 @@
 #include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/support/camera_server.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/screen_panes.h"
@@ -283,16 +284,9 @@ void CheckStoppingNotice(LockCheck& check, const std::string& program, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_lock_check ARTIFACT_FOLDER\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;
-  if (!session.Started()) session.Finish();
-  QGuiApplication app(argc, argv);
-  Desktop desktop;
-  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
-  if (!desktop.Connected()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "ARTIFACT_FOLDER");
+  viewer_test::DisplaySession& session = checkProgram.session();
+  Desktop& desktop = checkProgram.desktop();
   LockCheck check(desktop, argv[1]);
   Check(session.RegisterComponents(), "the components are registered");
   forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");  // the tip comes from Help here

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/file_owner.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/x_desktop.h"
@@ -46,16 +47,9 @@ void RefusedStart(viewer_test::Desktop& desktop, const std::set<xcb_window_t>& k
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_second_viewer ARTIFACT_FOLDER\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;
-  if (!session.Started()) session.Finish();
-  QGuiApplication app(argc, argv);
-  viewer_test::Desktop desktop;
-  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
-  if (!desktop.Connected()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "ARTIFACT_FOLDER");
+  viewer_test::DisplaySession& session = checkProgram.session();
+  viewer_test::Desktop& desktop = checkProgram.desktop();
   const std::string artifacts = argv[1];
   QDir().mkpath(QString::fromStdString(artifacts));
 

@@ -27,6 +27,7 @@
 #include "platform/forms/services/fonts.h"
 #include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/xvfb_session.h"
@@ -363,14 +364,9 @@ void CheckFullScreen(const std::string& bin, const rovovez::test::CameraServer& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_views_check OUTPUT-PREFIX\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;  // Xvfb, openbox and the program's environment
-  if (!session.Started()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "OUTPUT-PREFIX");
+  viewer_test::DisplaySession& session = checkProgram.session();
   const std::string bin = viewer_test::ProgramFolder();
-  QGuiApplication app(argc, argv);
   forms::InstallFontSubstitutes();
 
   Check(session.RegisterComponents(), "the components are registered");

@@ -23,6 +23,7 @@
 
 #include "tests/pane/pane_rig.h"
 #include "tests/support/camera_server.h"
+#include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/window_steps.h"
@@ -73,17 +74,10 @@ class WindowsCheck : public viewer_test::WindowSteps {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xvfb_windows_check ARTIFACT_FOLDER\n");
-    return 2;
-  }
-  viewer_test::DisplaySession session;
-  if (!session.Started()) session.Finish();
+  viewer_test::CheckProgram checkProgram(argc, argv, "ARTIFACT_FOLDER");
+  viewer_test::DisplaySession& session = checkProgram.session();
   const std::string bin = viewer_test::ProgramFolder();
-  QGuiApplication app(argc, argv);
-  Desktop desktop;
-  Check(desktop.Connected(), "the test reaches the display and its XTest extension");
-  if (!desktop.Connected()) session.Finish();
+  Desktop& desktop = checkProgram.desktop();
   WindowsCheck check(desktop, argv[1]);
 
   rovovez::test::CameraServer camera;
