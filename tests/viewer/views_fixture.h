@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/services/settings.h"
 #include "tests/forms/qt_app.h"
 #include "tests/viewer/viewer_env.h"
+#include "viewer/windows/tip_window.h"
 
 namespace viewer_test {
 
@@ -117,7 +117,7 @@ class ViewsFixture : public ::testing::Test {
     ResetState();
     RemoveSettings();
     // No tip window at start: the main window is to be the active one, which takes the keys.
-    forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");
+    viewer::StoreShowTipsAtStartup(false);
   }
   void TearDown() override {
     if (main_ && main_->IsLoaded()) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/forms/services/fonts.h"
-#include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
@@ -27,6 +26,7 @@
 #include "tests/viewer/x_desktop.h"
 #include "tests/viewer/xvfb_session.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   forms::InstallFontSubstitutes();
 
   Check(session.RegisterComponents(), "the components are registered");
-  forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");  // no tip over the panes
+  viewer::StoreShowTipsAtStartup(false);  // no tip over the panes
   rovovez::test::CameraServer camera;
   const pane_test::Served working = pane_test::MakePictures().front();
   camera.SetPicture(working.target, working.jpeg);

@@ -24,7 +24,6 @@
 #include <set>
 #include <string>
 
-#include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/support/camera_server.h"
 #include "tests/viewer/check_program.h"
@@ -36,6 +35,7 @@
 #include "viewer/state/common.h"
 #include "viewer/state/password.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
   Desktop& desktop = checkProgram.desktop();
   LockCheck check(desktop, argv[1]);
   Check(session.RegisterComponents(), "the components are registered");
-  forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");  // the tip comes from Help here
+  viewer::StoreShowTipsAtStartup(false);  // the tip comes from Help here
 
   rovovez::test::CameraServer camera;
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "platform/forms/services/fonts.h"
-#include "platform/forms/services/settings.h"
 #include "tests/pane/pane_rig.h"
 #include "tests/viewer/check_program.h"
 #include "tests/viewer/child_processes.h"
 #include "tests/viewer/display_session.h"
 #include "tests/viewer/xvfb_session.h"
 #include "viewer/state/settings_file.h"
+#include "viewer/windows/tip_window.h"
 
 namespace {
 
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
 
   Check(session.RegisterComponents(), "the components are registered");
   // No tip of the day over the panes.
-  forms::SaveSetting("Rovovez", "Options", "Show Tips at Startup", "0");
+  viewer::StoreShowTipsAtStartup(false);
   rovovez::test::CameraServer camera;
   const std::vector<pane_test::Served> pictures = pane_test::MakePictures();
   for (const pane_test::Served& picture : pictures) camera.SetPicture(picture.target, picture.jpeg);
