@@ -2,9 +2,12 @@
 // sequential and progressive scans (T.81 F.2.2 and G.1.2).
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "platform/primitives/exported.h"
 #include "platform/primitives/zigzag.h"
@@ -38,6 +41,14 @@ struct IppiDecodeHuffmanState {
 namespace {
 
 constexpr int kMaxCodeLength = 16;
+
+// Tables and states are C allocations, so that this library needs no C++ runtime to be loaded.
+template <typename Record>
+Record* newCleared() {
+  static_assert(std::is_trivially_destructible_v<Record> && alignof(Record) <= alignof(std::max_align_t));
+  void* memory = std::malloc(sizeof(Record));
+  return memory != nullptr ? new (memory) Record{} : nullptr;
+}
 
 // T.81 F.2.2.1: s bits of magnitude category s, the top bit 0 for a negative value.
 int extend(int bits, int s) { return bits < (1 << (s - 1)) ? bits - (1 << s) + 1 : bits; }
@@ -455,7 +466,7 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
   for (int i = 0; i < kMaxCodeLength; ++i) total += pListBits[i];
   if (total > 256) return ippStsJPEGHuffTableErr;
 
-  auto* table = new (std::nothrow) IppiDecodeHuffmanSpec{};
+  auto* table = newCleared<IppiDecodeHuffmanSpec>();
   if (table == nullptr) return ippStsMemAllocErr;
   std::memcpy(table->values, pListVals, static_cast<std::size_t>(total));
   // Canonical codes (T.81 C.2): consecutive within a length, doubled at each longer length. A
@@ -465,7 +476,7 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
   for (int length = 1; length <= kMaxCodeLength; ++length) {
     const int count = pListBits[length - 1];
     if (code + count >= (1 << length)) {
-      delete table;
+      std::free(table);
       return ippStsJPEGHuffTableErr;
     }
     table->valueOffset[length] = index - code;
@@ -486,13 +497,13 @@ IppStatus ippiDecodeHuffmanSpecInitAlloc_JPEG_8u(const Ipp8u* pListBits, const I
 
 IppStatus ippiDecodeHuffmanSpecFree_JPEG_8u(IppiDecodeHuffmanSpec* pDecHuffSpec) {
   if (pDecHuffSpec == nullptr) return ippStsNullPtrErr;
-  delete pDecHuffSpec;
+  std::free(pDecHuffSpec);
   return ippStsNoErr;
 }
 
 IppStatus ippiDecodeHuffmanStateInitAlloc_JPEG_8u(IppiDecodeHuffmanState** ppState) {
   if (ppState == nullptr) return ippStsNullPtrErr;
-  *ppState = new (std::nothrow) IppiDecodeHuffmanState{};
+  *ppState = newCleared<IppiDecodeHuffmanState>();
   return *ppState == nullptr ? ippStsMemAllocErr : ippStsNoErr;
 }
 
@@ -504,7 +515,7 @@ IppStatus ippiDecodeHuffmanStateInit_JPEG_8u(IppiDecodeHuffmanState* pState) {
 
 IppStatus ippiDecodeHuffmanStateFree_JPEG_8u(IppiDecodeHuffmanState* pState) {
   if (pState == nullptr) return ippStsNullPtrErr;
-  delete pState;
+  std::free(pState);
   return ippStsNoErr;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/primitives/kernels.h"
+#include "platform/primitives/processor_features.h"
 #include "platform/primitives/simd_choice.h"
 
 namespace primitives {
@@ -14,9 +15,8 @@ extern const JpegKernels kAvx2Kernels;
 namespace {
 
 SimdLevel processorSimdLevel() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
-  if (__builtin_cpu_supports("sse2")) return SimdLevel::kSse2;
+  if (ProcessorRunsAvx2()) return SimdLevel::kAvx2;
+  if (ProcessorRunsSse2()) return SimdLevel::kSse2;
   return SimdLevel::kPortable;
 }
 
