@@ -53,11 +53,15 @@ std::string FindIgnoringCase(const std::string& folder, const std::string& file)
     return found;
 }
 
-std::string ExecutablePath() {
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    return std::string(buffer, static_cast<std::size_t>(length));
+// Read once: modules are looked up in the folder the process was started from, whatever becomes
+// of its file later, and every lookup by name asks for it.
+const std::string& ExecutablePath() {
+    static const std::string path = [] {
+        char buffer[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+    }();
+    return path;
 }
 
 }  // namespace

@@ -32,7 +32,11 @@ class JpegDecodeTool : public testing::Test {
   Run Decode(const std::vector<std::uint8_t>& jpeg) {
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    const std::string command = std::string(ROVOVEZ_JPEGDECODE) + " " + input.string() + " " + output.string();
+    return DecodeFile(input);
+  }
+
+  Run DecodeFile(const fs::path& file) {
+    const std::string command = std::string(ROVOVEZ_JPEGDECODE) + " " + file.string() + " " + output.string();
     std::FILE* pipe = ::popen(command.c_str(), "r");
     Run run{"", -1};
     char buffer[256];
@@ -93,6 +97,17 @@ TEST_F(JpegDecodeTool, WritesNothingForAFailedPicture) {
   EXPECT_EQ(run.line, "17 9 3 4 2 -3\n");
   EXPECT_EQ(Output(), "kept");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // in.jpg, out
+}
+
+TEST_F(JpegDecodeTool, RefusesWhatIsNoFileToRead) {
+  std::ofstream(output) << "kept";
+  for (const fs::path& file : {folder / "missing.jpg", folder}) {
+    const Run run = DecodeFile(file);
+    EXPECT_EQ(run.status, 2) << file;
+    EXPECT_EQ(run.line, "") << file;
+  }
+  EXPECT_EQ(Output(), "kept");
+  EXPECT_EQ(Decode({}).line, "0 0 0 0 0 -3\n") << "an empty file is a picture without data";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/primitives/processor_features.h"
+
 namespace {
 
 void BgrToRgbPortable(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t pixels) {
@@ -31,7 +33,7 @@ __attribute__((target("ssse3"))) void BgrToRgbSsse3(const std::uint8_t* bgr, std
 }
 
 void BgrToRgb(const std::uint8_t* bgr, std::uint8_t* rgb, std::size_t pixels) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool ssse3 = primitives::ProcessorRunsSsse3();
   (ssse3 ? BgrToRgbSsse3 : BgrToRgbPortable)(bgr, rgb, pixels);
 }
 
