@@ -9,7 +9,6 @@
 // The rows go into the file as the decoder finishes them, through a buffer of two MCU rows, so
 // that a large picture is never held whole in memory and each row is read while in the cache.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,38 +26,37 @@
 
 namespace {
 
-// The input file, mapped whole and at once: its pages come from the page cache as they are,
-// without a copy or a fault for each.
-struct MappedFile {
-  explicit MappedFile(const char* path) {
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (descriptor < 0 || ::fstat(descriptor, &st) != 0) {
-      error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode) || st.st_size > std::numeric_limits<std::int32_t>::max()) {
-      error = std::string(path) + " is not a file of at most 2 GB";
-    } else if (st.st_size > 0) {
-      size = static_cast<std::size_t>(st.st_size);
-      void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-      if (mapped == MAP_FAILED) {
-        error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        size = 0;
-      } else {
-        bytes = static_cast<const std::uint8_t*>(mapped);
-      }
-    }
-    if (descriptor >= 0) ::close(descriptor);
-  }
-  ~MappedFile() {
-    if (bytes != nullptr) ::munmap(const_cast<std::uint8_t*>(bytes), size);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  const std::uint8_t* bytes = nullptr;
+// The whole input file, read at once into memory that is not cleared first (read() fills it).
+// Read rather than mapped: a file cut short while it is decoded must not end the process.
+struct InputFile {
+  std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
   std::string error;
 };
+
+InputFile ReadInput(const char* path) {
+  InputFile file;
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (descriptor < 0 || ::fstat(descriptor, &st) != 0) {
+    file.error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode) || st.st_size > std::numeric_limits<std::int32_t>::max()) {
+    file.error = std::string(path) + " is not a file of at most 2 GB";
+  } else {
+    const auto capacity = static_cast<std::size_t>(st.st_size);
+    file.bytes.reset(new (std::nothrow) std::uint8_t[capacity > 0 ? capacity : 1]);
+    while (file.bytes && file.size < capacity) {
+      const ssize_t got = ::read(descriptor, file.bytes.get() + file.size, capacity - file.size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) file.error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+      if (got <= 0) break;  // an error, or the file became shorter: decode what there is
+      file.size += static_cast<std::size_t>(got);
+    }
+    if (!file.bytes) file.error = std::string(path) + " does not fit in memory";
+  }
+  if (descriptor >= 0) ::close(descriptor);
+  return file;
+}
 
 }  // namespace
 
@@ -67,7 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jpegdecode IN.jpg OUT\n");
     return 2;
   }
-  const MappedFile in(argv[1]);
+  const InputFile in = ReadInput(argv[1]);
   if (!in.error.empty()) {
     std::fprintf(stderr, "jpegdecode: %s\n", in.error.c_str());
     return 2;
@@ -92,7 +90,7 @@ int main(int argc, char** argv) {
     const std::size_t ringRow = static_cast<std::size_t>(firstRow % decoder.SinkRows());
     file.WriteRows(picture, rows.get() + ringRow * picture.stride, count);
   };
-  DecodeJpegPictureInto(decoder, in.bytes, static_cast<std::int32_t>(in.size), picture, buffer, finished);
+  DecodeJpegPictureInto(decoder, in.bytes.get(), static_cast<std::int32_t>(in.size), picture, buffer, finished);
   std::printf("%d %d %d %d %d %d\n", picture.width, picture.height, picture.channels, picture.colour,
               picture.sampling, picture.result);
   if (picture.result != JpegOk) {
