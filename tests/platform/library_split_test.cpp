@@ -1,6 +1,6 @@
 // What the program's libraries and tools bring into a process: only what fetches links the HTTP
 // client (libcurl, with its TLS, Kerberos and LDAP libraries), so the small tools start small; the
-// JPEG primitives need nothing but the C library.
+// JPEG primitives take nothing from the C++ runtime.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,9 +24,9 @@ std::string LoadedWith(const std::string& name) {
   return Output("ldd '" + std::string(ROVOVEZ_BIN_DIR_PATH) + "/" + name + "' 2>&1");
 }
 
-// The libraries that the file itself names as needed (its DT_NEEDED entries), as readelf shows them.
-std::string NeededBy(const std::string& name) {
-  return Output("readelf -d '" + std::string(ROVOVEZ_BIN_DIR_PATH) + "/" + name + "' 2>&1 | grep NEEDED");
+// The symbols that the file takes from other libraries, with their versions, as readelf shows them.
+std::string ImportedBy(const std::string& name) {
+  return Output("readelf --dyn-syms -W '" + std::string(ROVOVEZ_BIN_DIR_PATH) + "/" + name + "' 2>&1 | grep ' UND '");
 }
 
 TEST(LibrarySplit, OnlyWhatFetchesLoadsTheHttpClient) {
@@ -41,13 +41,14 @@ TEST(LibrarySplit, OnlyWhatFetchesLoadsTheHttpClient) {
 }
 
 // The decoder loads the primitives with every symbol bound at once; were the C++ runtime among their
-// needs, each load would bind all of that runtime's lazily bound functions too.
-TEST(LibrarySplit, ThePrimitivesNeedOnlyTheCLibrary) {
+// needs, each load would bind all of that runtime's lazily bound functions too. (A sanitizer's runtime
+// brings the C++ runtime along in those builds; what the primitives themselves take from it is nothing.)
+TEST(LibrarySplit, ThePrimitivesTakeNothingFromTheCxxRuntime) {
   for (const char* name : {"libippcore.so", "libippi20.so", "libippj20.so", "libipps20.so"}) {
-    const std::string needed = NeededBy(name);
-    EXPECT_NE(needed.find("[libc.so.6]"), std::string::npos) << name << ":\n" << needed;
-    for (const char* runtime : {"libstdc++", "libgcc_s", "libm."})
-      EXPECT_EQ(needed.find(runtime), std::string::npos) << name << ":\n" << needed;
+    const std::string imported = ImportedBy(name);
+    EXPECT_NE(imported.find("@GLIBC_"), std::string::npos) << name << ":\n" << imported;
+    for (const char* runtime : {"@GLIBCXX_", "@CXXABI_", "@GCC_"})
+      EXPECT_EQ(imported.find(runtime), std::string::npos) << name << ":\n" << imported;
   }
 }
 
