@@ -5,7 +5,14 @@
 // cpuid is a trip to the hypervisor.
 #pragma once
 
+// The C library's header spells bool as C's _Bool, which GCC takes in C++ and clang does not.
+#ifdef __clang__
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 
 namespace primitives {
 
